@@ -1,0 +1,605 @@
+#include "storage/FileStore.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace solvane::server {
+
+namespace fs = std::filesystem;
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string path(folder);
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::pair<std::string, std::string> SplitPath(std::string_view path) {
+  const auto slash = path.rfind('/');
+  if (path == "/" || slash == std::string_view::npos) return {"", std::string(path)};
+  if (slash == 0) return {"/", std::string(path.substr(1))};
+  return {std::string(path.substr(0, slash)), std::string(path.substr(slash + 1))};
+}
+
+namespace {
+
+// ---- Serialisation of uploads and of blob adoption against blob removal ----
+
+constexpr std::size_t kStripes = 64;
+
+std::mutex& Stripe(std::array<std::mutex, kStripes>& stripes, const std::string& key) {
+  return stripes[std::hash<std::string>{}(key) % kStripes];
+}
+
+// One staging file is written by one request at a time.
+std::mutex& StagingStripe(const std::string& stagingPath) {
+  static std::array<std::mutex, kStripes> stripes;
+  return Stripe(stripes, stagingPath);
+}
+
+// Held from adopting a blob until its version row commits, and while a blob
+// is checked for users and removed: a blob is never removed under a version
+// that is about to refer to it.
+std::mutex& BlobStripe(const std::string& sha256) {
+  static std::array<std::mutex, kStripes> stripes;
+  return Stripe(stripes, sha256);
+}
+
+// ---- SHA-256 computed while the segments arrive ----
+
+// An upload that arrives in order is hashed segment by segment, so that
+// completing a large file does not read it all again. After a restart, a
+// rewrite of earlier bytes or an eviction the file is hashed from disk.
+class TRunningHashes {
+ public:
+  void Update(const std::string& key, std::uint64_t offset, std::string_view data) {
+    std::lock_guard g(m_mutex);
+    auto it = m_entries.find(key);
+    if (offset == 0) {
+      if (it != m_entries.end()) m_entries.erase(it);
+      it = Start(key);
+    } else if (it == m_entries.end() || it->second.length != offset) {
+      if (it != m_entries.end()) m_entries.erase(it);
+      return;
+    }
+    EVP_DigestUpdate(it->second.ctx.get(), data.data(), data.size());
+    it->second.length += data.size();
+    it->second.lastUse = ++m_clock;
+  }
+
+  // The hash when every one of `length` bytes went through Update; the entry
+  // is dropped either way.
+  std::optional<std::string> Take(const std::string& key, std::uint64_t length) {
+    std::lock_guard g(m_mutex);
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) return std::nullopt;
+    std::optional<std::string> hex;
+    if (it->second.length == length) {
+      unsigned char d[EVP_MAX_MD_SIZE];
+      unsigned n = 0;
+      EVP_DigestFinal_ex(it->second.ctx.get(), d, &n);
+      static const char* digits = "0123456789abcdef";
+      hex.emplace();
+      for (unsigned i = 0; i < n; ++i) {
+        *hex += digits[d[i] >> 4];
+        *hex += digits[d[i] & 15];
+      }
+    }
+    m_entries.erase(it);
+    return hex;
+  }
+
+  void Drop(const std::string& key) {
+    std::lock_guard g(m_mutex);
+    m_entries.erase(key);
+  }
+
+ private:
+  struct TEntry {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx{nullptr, EVP_MD_CTX_free};
+    std::uint64_t length = 0;
+    std::uint64_t lastUse = 0;
+  };
+  static constexpr std::size_t kMaxEntries = 256;  // abandoned uploads are evicted
+
+  std::map<std::string, TEntry>::iterator Start(const std::string& key) {
+    if (m_entries.size() >= kMaxEntries) {
+      auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](auto& a, auto& b) {
+        return a.second.lastUse < b.second.lastUse;
+      });
+      m_entries.erase(oldest);
+    }
+    TEntry e;
+    e.ctx.reset(EVP_MD_CTX_new());
+    EVP_DigestInit_ex(e.ctx.get(), EVP_sha256(), nullptr);
+    return m_entries.emplace(key, std::move(e)).first;
+  }
+
+  std::mutex m_mutex;
+  std::map<std::string, TEntry> m_entries;
+  std::uint64_t m_clock = 0;
+};
+
+TRunningHashes& RunningHashes() {
+  static TRunningHashes hashes;
+  return hashes;
+}
+
+// ---- Small helpers ----
+
+bool SyncFile(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+std::int64_t NowAsDosDateTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  ::localtime_r(&now, &t);
+  const std::uint32_t date =
+      static_cast<std::uint32_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+  const std::uint32_t time =
+      static_cast<std::uint32_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+  return static_cast<std::int64_t>((date << 16) | time);
+}
+
+// The prefix every folder inside `path` starts with.
+std::string SubtreePrefix(const std::string& path) {
+  return path.back() == '/' ? path : path + "/";
+}
+
+// "*.txt" -> "%.txt"; "rep" -> "%rep%"; LIKE's own wildcards escaped.
+std::string LikePattern(const std::string& text) {
+  const bool wildcards = text.find_first_of("*?") != std::string::npos;
+  std::string p = wildcards ? "" : "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') {
+      p += '\\';
+      p += c;
+    } else if (wildcards && c == '*') {
+      p += '%';
+    } else if (wildcards && c == '?') {
+      p += '_';
+    } else {
+      p += c;
+    }
+  }
+  if (!wildcards && !text.empty()) p += '%';
+  return p;
+}
+
+// ---- Statements; every caller holds the database lock ----
+
+std::optional<std::int64_t> LiveObjectId(Database& db, const TStoreRef& s,
+                                         const std::string& folder, const std::string& name,
+                                         bool isFolder) {
+  Statement st(db,
+               "SELECT id FROM objects WHERE user_code = ? AND kind = ? AND folder = ? AND "
+               "name = ? AND is_folder = ? AND trash_id IS NULL");
+  st.Bind(1, s.user).Bind(2, s.kind).Bind(3, folder).Bind(4, name).Bind(5, isFolder);
+  if (!st.Step()) return std::nullopt;
+  return st.Int(0);
+}
+
+std::int64_t InsertObject(Database& db, const TStoreRef& s, const std::string& folder,
+                          const std::string& name, bool isFolder) {
+  if (auto id = LiveObjectId(db, s, folder, name, isFolder)) return *id;
+  Statement(db,
+            "INSERT INTO objects(user_code, kind, folder, name, is_folder) VALUES(?, ?, ?, ?, ?)")
+      .Bind(1, s.user)
+      .Bind(2, s.kind)
+      .Bind(3, folder)
+      .Bind(4, name)
+      .Bind(5, isFolder)
+      .Run();
+  return db.LastInsertId();
+}
+
+// The folder and every folder above it exist as live objects.
+void EnsureFolder(Database& db, const TStoreRef& s, const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> chain;
+  for (std::string p = path; !p.empty();) {
+    auto parts = SplitPath(p);
+    p = parts.first;
+    chain.push_back(std::move(parts));
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    InsertObject(db, s, it->first, it->second, true);
+}
+
+std::optional<TVersion> NewestVersionOf(Database& db, std::int64_t objectId) {
+  Statement st(db,
+               "SELECT id, size, object_date, sha256 FROM versions WHERE object_id = ? "
+               "ORDER BY id DESC LIMIT 1");
+  st.Bind(1, objectId);
+  if (!st.Step()) return std::nullopt;
+  return TVersion{st.Int(0), st.Int(1), st.Int(2), st.Text(3)};
+}
+
+std::int64_t UsedBytes(Database& db, const std::string& user) {
+  Statement st(db,
+               "SELECT COALESCE(SUM(v.size), 0) FROM versions v "
+               "JOIN objects o ON o.id = v.object_id WHERE o.user_code = ?");
+  st.Bind(1, user);
+  return st.Step() ? st.Int(0) : 0;
+}
+
+bool ExceedsQuota(Database& db, const std::string& user, std::int64_t bytes) {
+  Statement st(db, "SELECT space_mb FROM users WHERE code = ?");
+  st.Bind(1, user);
+  const std::int64_t spaceMb = st.Step() ? st.Int(0) : 0;
+  const std::int64_t limit = spaceMb > (INT64_MAX >> 21) ? INT64_MAX : spaceMb << 20;
+  return UsedBytes(db, user) + bytes > limit;
+}
+
+std::int64_t InsertTrash(Database& db, const TStoreRef& s, bool isFolder, const std::string& folder,
+                         const std::string& name, std::int64_t size, std::int64_t objectDate) {
+  Statement(db,
+            "INSERT INTO trash(user_code, kind, is_folder, folder, name, size, object_date) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?)")
+      .Bind(1, s.user)
+      .Bind(2, s.kind)
+      .Bind(3, isFolder)
+      .Bind(4, folder)
+      .Bind(5, name)
+      .Bind(6, size)
+      .Bind(7, objectDate)
+      .Run();
+  return db.LastInsertId();
+}
+
+bool MoveToTrashLocked(Database& db, const TStoreRef& s, const std::string& folder,
+                       const std::string& name, bool isFolder) {
+  auto id = LiveObjectId(db, s, folder, name, isFolder);
+  if (!id) return false;
+  if (!isFolder) {
+    auto newest = NewestVersionOf(db, *id);
+    std::int64_t trash = InsertTrash(db, s, false, folder, name, newest ? newest->size : 0,
+                                     newest ? newest->objectDate : 0);
+    Statement(db, "UPDATE objects SET trash_id = ? WHERE id = ?").Bind(1, trash).Bind(2, *id).Run();
+    return true;
+  }
+  std::int64_t trash = InsertTrash(db, s, true, folder, name, -1, -1);
+  const std::string path = JoinPath(folder, name);
+  Statement(db,
+            "UPDATE objects SET trash_id = ?1 WHERE user_code = ?2 AND kind = ?3 AND "
+            "trash_id IS NULL AND (id = ?4 OR folder = ?5 OR "
+            "substr(folder, 1, length(?6)) = ?6)")
+      .Bind(1, trash)
+      .Bind(2, s.user)
+      .Bind(3, s.kind)
+      .Bind(4, *id)
+      .Bind(5, path)
+      .Bind(6, SubtreePrefix(path))
+      .Run();
+  return true;
+}
+
+std::optional<std::int64_t> FindTrashEntry(Database& db, const TStoreRef& s,
+                                           const TTrashSelector& sel) {
+  Statement st(db,
+               "SELECT id FROM trash WHERE user_code = ? AND kind = ? AND folder = ? AND "
+               "name = ? AND is_folder = ? "
+               "ORDER BY (size = ? AND object_date = ?) DESC, id DESC LIMIT 1");
+  st.Bind(1, s.user)
+      .Bind(2, s.kind)
+      .Bind(3, sel.folder)
+      .Bind(4, sel.name)
+      .Bind(5, sel.isFolder)
+      .Bind(6, sel.size)
+      .Bind(7, sel.objectDate);
+  if (!st.Step()) return std::nullopt;
+  return st.Int(0);
+}
+
+}  // namespace
+
+TFileStore::TFileStore(Database& db, IBlobStore& blobs, TStagingArea& staging)
+    : m_db(db), m_blobs(blobs), m_staging(staging) {}
+
+// ---- Check, upload, download ----
+
+std::optional<TVersion> TFileStore::NewestVersion(const TStoreRef& store, const std::string& folder,
+                                                  const std::string& name) {
+  auto lock = m_db.Lock();
+  auto id = LiveObjectId(m_db, store, folder, name, false);
+  if (!id) return std::nullopt;
+  return NewestVersionOf(m_db, *id);
+}
+
+std::int64_t TFileStore::ResumePosition(const TStoreRef& store, const std::string& folder,
+                                        const std::string& name, std::int64_t size,
+                                        std::int64_t objectDate) {
+  if (size <= 0) return 0;
+  const TStagingKey key{store.user, store.kind, folder, name, size, objectDate};
+  const auto staged = static_cast<std::int64_t>(m_staging.StagedLength(key));
+  const std::int64_t lastSegmentStart = (size - 1) / kSegmentSize * kSegmentSize;
+  return std::min(staged / kSegmentSize * kSegmentSize, lastSegmentStart);
+}
+
+bool TFileStore::WouldExceedQuota(const std::string& user, std::int64_t bytes) {
+  auto lock = m_db.Lock();
+  return ExceedsQuota(m_db, user, bytes);
+}
+
+UploadOutcome TFileStore::Upload(const TUploadSegment& u) {
+  const TStagingKey key{u.store.user, u.store.kind, u.folder, u.name, u.size, u.objectDate};
+  const std::string path = m_staging.PathOf(key).string();
+  std::lock_guard serial(StagingStripe(path));
+  switch (m_staging.Write(key, static_cast<std::uint64_t>(u.offset), u.data)) {
+    case StageWrite::kOk:
+      break;
+    case StageWrite::kBeyondStaged:
+      return UploadOutcome::kBeyondStaged;
+    case StageWrite::kBeyondSize:
+      return UploadOutcome::kBeyondSize;
+    case StageWrite::kIoError:
+      RunningHashes().Drop(path);
+      return UploadOutcome::kIoError;
+  }
+  RunningHashes().Update(path, static_cast<std::uint64_t>(u.offset), u.data);
+  if (static_cast<std::int64_t>(m_staging.StagedLength(key)) < u.size)
+    return UploadOutcome::kStaged;
+  return Complete(u, key);
+}
+
+UploadOutcome TFileStore::Complete(const TUploadSegment& u, const TStagingKey& key) {
+  const fs::path file = m_staging.PathOf(key);
+  auto sha = RunningHashes().Take(file.string(), static_cast<std::uint64_t>(u.size));
+  if (!sha) sha = Sha256OfFile(file);
+  // Synced before any lock is taken: a large file may take a while.
+  if (!sha || !SyncFile(file)) return UploadOutcome::kIoError;
+
+  std::lock_guard blobGuard(BlobStripe(*sha));
+  Transaction tx(m_db);
+  auto objectId = LiveObjectId(m_db, u.store, u.folder, u.name, false);
+  auto newest = objectId ? NewestVersionOf(m_db, *objectId) : std::nullopt;
+  if (newest && newest->sha256 == *sha && newest->size == u.size &&
+      newest->objectDate == u.objectDate) {
+    m_staging.Discard(key);  // the same upload again: nothing new to keep
+    return UploadOutcome::kStored;
+  }
+  if (ExceedsQuota(m_db, u.store.user, u.size)) return UploadOutcome::kQuotaExceeded;
+  if (!m_blobs.Adopt(file, *sha)) return UploadOutcome::kIoError;
+
+  EnsureFolder(m_db, u.store, u.folder);
+  const std::int64_t id = InsertObject(m_db, u.store, u.folder, u.name, false);
+  Statement(m_db, "INSERT OR IGNORE INTO blobs(sha256, size) VALUES(?, ?)")
+      .Bind(1, *sha)
+      .Bind(2, u.size)
+      .Run();
+  Statement(m_db,
+            "INSERT INTO versions(object_id, size, object_date, sha256, stored_dos) "
+            "VALUES(?, ?, ?, ?, ?)")
+      .Bind(1, id)
+      .Bind(2, u.size)
+      .Bind(3, u.objectDate)
+      .Bind(4, *sha)
+      .Bind(5, NowAsDosDateTime())
+      .Run();
+  Statement(m_db, "UPDATE objects SET object_data = ?, cargo = ?, cargo2 = ? WHERE id = ?")
+      .Bind(1, u.objectData)
+      .Bind(2, u.cargo)
+      .Bind(3, u.cargo2)
+      .Bind(4, id)
+      .Run();
+  tx.Commit();
+  return UploadOutcome::kStored;
+}
+
+std::optional<TVersion> TFileStore::VersionForDownload(const TStoreRef& store,
+                                                       const std::string& folder,
+                                                       const std::string& name, std::int64_t size,
+                                                       std::int64_t objectDate) {
+  auto lock = m_db.Lock();
+  auto id = LiveObjectId(m_db, store, folder, name, false);
+  if (!id) return std::nullopt;
+  Statement st(m_db,
+               "SELECT id, size, object_date, sha256 FROM versions WHERE object_id = ? "
+               "ORDER BY (size = ? AND object_date = ?) DESC, id DESC LIMIT 1");
+  st.Bind(1, *id).Bind(2, size).Bind(3, objectDate);
+  if (!st.Step()) return std::nullopt;
+  return TVersion{st.Int(0), st.Int(1), st.Int(2), st.Text(3)};
+}
+
+bool TFileStore::ReadSegment(const TVersion& v, std::int64_t order, std::string& out) {
+  out.clear();
+  if (order < 1 || order - 1 > v.size / kSegmentSize) return true;
+  const std::int64_t offset = (order - 1) * kSegmentSize;
+  if (offset >= v.size) return true;
+  const auto want = static_cast<std::size_t>(std::min(kSegmentSize, v.size - offset));
+  if (!m_blobs.Read(v.sha256, static_cast<std::uint64_t>(offset), want, out)) return false;
+  return out.size() == want;
+}
+
+// ---- Browsing and search ----
+
+bool TFileStore::FolderExists(const TStoreRef& store, const std::string& path) {
+  if (path.empty()) return true;
+  auto [folder, name] = SplitPath(path);
+  auto lock = m_db.Lock();
+  return LiveObjectId(m_db, store, folder, name, true).has_value();
+}
+
+std::vector<TListedObject> TFileStore::List(const TStoreRef& store, const std::string& folder) {
+  auto lock = m_db.Lock();
+  Statement st(m_db,
+               "SELECT o.name, o.is_folder, v.size, v.object_date, "
+               "  (SELECT COUNT(*) FROM versions c WHERE c.object_id = o.id) "
+               "FROM objects o LEFT JOIN versions v ON v.id = "
+               "  (SELECT MAX(id) FROM versions m WHERE m.object_id = o.id) "
+               "WHERE o.user_code = ? AND o.kind = ? AND o.folder = ? AND o.trash_id IS NULL "
+               "  AND (o.is_folder = 1 OR v.id IS NOT NULL) "
+               "ORDER BY o.is_folder DESC, o.name");
+  st.Bind(1, store.user).Bind(2, store.kind).Bind(3, folder);
+  std::vector<TListedObject> out;
+  while (st.Step()) {
+    TListedObject o;
+    o.name = st.Text(0);
+    o.isFolder = st.Int(1) != 0;
+    if (!o.isFolder) {
+      o.size = st.Int(2);
+      o.objectDate = st.Int(3);
+      o.version = st.Int(4);
+    }
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+std::vector<TFoundVersion> TFileStore::Seek(const std::string& user, const TSeekQuery& q) {
+  auto lock = m_db.Lock();
+  Statement st(m_db,
+               "SELECT o.kind, o.folder, o.name, v.size, v.object_date, "
+               "  (SELECT COUNT(*) FROM versions c WHERE c.object_id = o.id AND c.id <= v.id) "
+               "FROM versions v JOIN objects o ON o.id = v.object_id "
+               "WHERE o.user_code = ?1 AND o.kind IN (100, 200, 500) AND o.trash_id IS NULL "
+               "  AND (?2 = 0 OR v.id = (SELECT MAX(id) FROM versions m "
+               "                         WHERE m.object_id = o.id)) "
+               "  AND o.name LIKE ?3 ESCAPE '\\' "
+               "  AND (?4 < 0 OR v.size >= ?4) AND (?5 < 0 OR v.size <= ?5) "
+               "  AND (?6 < 0 OR v.stored_dos >= ?6) AND (?7 < 0 OR v.stored_dos <= ?7) "
+               "ORDER BY o.kind, o.folder, o.name, v.id DESC LIMIT ?8");
+  st.Bind(1, user)
+      .Bind(2, q.onlyNewest)
+      .Bind(3, LikePattern(q.namePattern))
+      .Bind(4, q.minSize)
+      .Bind(5, q.maxSize)
+      .Bind(6, q.minStored)
+      .Bind(7, q.maxStored)
+      .Bind(8, q.limit);
+  std::vector<TFoundVersion> out;
+  while (st.Step())
+    out.push_back(
+        {static_cast<int>(st.Int(0)), st.Text(1), st.Text(2), st.Int(3), st.Int(4), st.Int(5)});
+  return out;
+}
+
+// ---- Recycle bin ----
+
+bool TFileStore::MoveToTrash(const TStoreRef& store, const std::string& folder,
+                             const std::string& name, bool isFolder) {
+  Transaction tx(m_db);
+  if (!MoveToTrashLocked(m_db, store, folder, name, isFolder)) return false;
+  tx.Commit();
+  return true;
+}
+
+void TFileStore::MirrorFolder(const TStoreRef& store, const std::string& folder,
+                              const std::vector<TListingEntry>& listing) {
+  std::set<std::pair<std::string, bool>> listed;
+  for (const auto& e : listing) listed.emplace(e.name, e.isFolder);
+  Transaction tx(m_db);
+  EnsureFolder(m_db, store, folder);
+  for (const auto& e : listing)
+    if (e.isFolder) InsertObject(m_db, store, folder, e.name, true);
+  std::vector<std::pair<std::string, bool>> gone;
+  {
+    Statement st(m_db,
+                 "SELECT name, is_folder FROM objects WHERE user_code = ? AND kind = ? AND "
+                 "folder = ? AND trash_id IS NULL ORDER BY name, is_folder");
+    st.Bind(1, store.user).Bind(2, store.kind).Bind(3, folder);
+    while (st.Step()) {
+      std::pair<std::string, bool> child{st.Text(0), st.Int(1) != 0};
+      if (!listed.count(child)) gone.push_back(std::move(child));
+    }
+  }
+  for (const auto& [name, isFolder] : gone) MoveToTrashLocked(m_db, store, folder, name, isFolder);
+  tx.Commit();
+}
+
+std::vector<TTrashEntry> TFileStore::ListTrash(const TStoreRef& store) {
+  auto lock = m_db.Lock();
+  Statement st(m_db,
+               "SELECT id, is_folder, folder, name, size, object_date FROM trash "
+               "WHERE user_code = ? AND kind = ? ORDER BY id DESC");
+  st.Bind(1, store.user).Bind(2, store.kind);
+  std::vector<TTrashEntry> out;
+  while (st.Step())
+    out.push_back({st.Int(0), st.Int(1) != 0, st.Text(2), st.Text(3), st.Int(4), st.Int(5)});
+  return out;
+}
+
+bool TFileStore::PurgeTrash(const TStoreRef& store, const TTrashSelector& selector) {
+  std::vector<std::string> shas;
+  {
+    Transaction tx(m_db);
+    auto entry = FindTrashEntry(m_db, store, selector);
+    if (!entry) return false;
+    Statement st(m_db,
+                 "SELECT DISTINCT v.sha256 FROM versions v JOIN objects o ON o.id = v.object_id "
+                 "WHERE o.trash_id = ?");
+    st.Bind(1, *entry);
+    while (st.Step()) shas.push_back(st.Text(0));
+    Statement(m_db, "DELETE FROM objects WHERE trash_id = ?").Bind(1, *entry).Run();
+    Statement(m_db, "DELETE FROM trash WHERE id = ?").Bind(1, *entry).Run();
+    tx.Commit();
+  }
+  FreeUnusedBlobs(shas);
+  return true;
+}
+
+void TFileStore::FreeUnusedBlobs(const std::vector<std::string>& sha256s) {
+  for (const auto& sha : sha256s) {
+    std::lock_guard blobGuard(BlobStripe(sha));
+    {
+      Transaction tx(m_db);
+      Statement used(m_db, "SELECT 1 FROM versions WHERE sha256 = ? LIMIT 1");
+      used.Bind(1, sha);
+      if (used.Step()) continue;
+      Statement(m_db, "DELETE FROM blobs WHERE sha256 = ?").Bind(1, sha).Run();
+      tx.Commit();
+    }
+    m_blobs.Remove(sha);
+  }
+}
+
+bool TFileStore::RevertTrash(const TStoreRef& store, const TTrashSelector& selector) {
+  Transaction tx(m_db);
+  auto entry = FindTrashEntry(m_db, store, selector);
+  if (!entry) return false;
+  struct TTrashed {
+    std::int64_t id;
+    std::string folder, name;
+    bool isFolder;
+  };
+  std::vector<TTrashed> objects;
+  {
+    Statement st(m_db, "SELECT id, folder, name, is_folder FROM objects WHERE trash_id = ?");
+    st.Bind(1, *entry);
+    while (st.Step()) objects.push_back({st.Int(0), st.Text(1), st.Text(2), st.Int(3) != 0});
+  }
+  for (const auto& o : objects) {
+    auto live = LiveObjectId(m_db, store, o.folder, o.name, o.isFolder);
+    if (!live) {
+      Statement(m_db, "UPDATE objects SET trash_id = NULL WHERE id = ?").Bind(1, o.id).Run();
+      continue;
+    }
+    // The path is in use again: the live object keeps its place and the
+    // reverted versions, all stored before the deletion, join its history.
+    Statement(m_db, "UPDATE versions SET object_id = ? WHERE object_id = ?")
+        .Bind(1, *live)
+        .Bind(2, o.id)
+        .Run();
+    Statement(m_db, "DELETE FROM objects WHERE id = ?").Bind(1, o.id).Run();
+  }
+  EnsureFolder(m_db, store, selector.folder);
+  Statement(m_db, "DELETE FROM trash WHERE id = ?").Bind(1, *entry).Run();
+  tx.Commit();
+  return true;
+}
+
+}  // namespace solvane::server
