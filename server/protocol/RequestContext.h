@@ -31,6 +31,7 @@ enum ErrNo : std::int32_t {
   kErrTooManyAttempts = 8,
   kErrQuotaExceeded = 9,
   kErrStorage = 10,        // the server could not read or write its store
+  kErrDamaged = static_cast<std::int32_t>(kErrNoDamaged),  // a stored content fails its hash
 };
 
 struct TServices {

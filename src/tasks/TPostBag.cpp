@@ -20,6 +20,7 @@ std::shared_ptr<TPostBagItem> TPostBagItem::CopyForErrorBag() const {
   c->ObjectVersion = ObjectVersion;
   c->Action = Action;
   c->FailReason = FailReason;
+  c->Issue = Issue;
   return c;
 }
 
@@ -172,6 +173,7 @@ TPostBagItemPtr TPostBag::TakeFirst() {
 
 void TPostBag::Append(TPostBagItemPtr item) {
   std::lock_guard g(m_mutex);
+  if (m_onAppend) m_onAppend(*item);
   m_items.push_back(std::move(item));
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tasks/RunIssues.h"
 #include "wire/QorWithProtocol.h"
 
 namespace solvane {
@@ -49,6 +50,8 @@ struct TPostBagItem {
   std::atomic<std::uint8_t> ItemState{kItemNew};
   // Why the item failed, for the run's error report; empty while it has not.
   std::string FailReason;
+  // The kind of that failure, in the words scripts match.
+  TFileIssue Issue = TFileIssue::kFailed;
 
   TPostBagItem() = default;
   // The error-bag copy: identity and transfer fields; run fields initial.
@@ -112,6 +115,9 @@ class TPostBag {
   // Removes and returns the first item (error bag draining); null when empty.
   TPostBagItemPtr TakeFirst();
   void Append(TPostBagItemPtr item);
+  // Called (under the task's lock) with every item appended or moved into
+  // this bag: the error bag tells the run's issue list of each failed file.
+  void OnAppend(std::function<void(const TPostBagItem&)> observer) { m_onAppend = std::move(observer); }
 
   std::size_t Count() const;
   std::vector<TPostBagItemPtr> Snapshot() const;
@@ -132,6 +138,7 @@ class TPostBag {
   std::recursive_mutex& m_mutex;
   std::vector<TPostBagItemPtr> m_items;
   TPostBagCounters m_counters;
+  std::function<void(const TPostBagItem&)> m_onAppend;
 };
 
 struct TFolderObject {

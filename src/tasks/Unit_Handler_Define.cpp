@@ -7,7 +7,12 @@
 
 namespace solvane {
 
-TTaskObject::TTaskObject(std::string userCode) : UCode(std::move(userCode)) { ResetRuntime(); }
+TTaskObject::TTaskObject(std::string userCode) : UCode(std::move(userCode)) {
+  ErrorBag.OnAppend([this](const TPostBagItem& failed) {
+    RunIssues.Add(failed.Issue, failed.SourcePath, false, failed.FailReason);
+  });
+  ResetRuntime();
+}
 
 void TTaskObject::ResetRuntime() {
   auto lock = Lock();
@@ -15,6 +20,12 @@ void TTaskObject::ResetRuntime() {
   FolderList.ClearFolders();
   ClearScreenContexts();
   ErrorBag.ClearBag();
+  RunIssues.Clear();
+}
+
+void TTaskObject::NoteSkipped(TFileIssue issue, const std::string& path, bool isFolder,
+                              std::string reason) {
+  RunIssues.Add(issue, path, isFolder, std::move(reason));
 }
 
 std::string TTaskObject::RunUser(IEngineContext& ctx) const {

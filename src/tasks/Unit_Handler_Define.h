@@ -130,8 +130,13 @@ class TTaskObject {
   std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(m_mutex); }
 
   // Empties queue (items and counters), folder list, screen contexts, error
-  // bag.
+  // bag and the run's issues.
   void ResetRuntime();
+
+  // A file or folder the run leaves out on purpose (a filter or policy, a
+  // local copy a restore must not overwrite): counted and named, never
+  // silent.
+  void NoteSkipped(TFileIssue issue, const std::string& path, bool isFolder, std::string reason);
 
   // State machine. scheduled: the dispatcher asks (true) or the user (false).
   // now: the current time (the dispatcher's clock).
@@ -203,6 +208,10 @@ class TTaskObject {
   TPostBag PostBag{m_mutex};
   TFolderObjectList FolderList{m_mutex};
   TPostBag ErrorBag{m_mutex};
+  // Every file the current (or last) run failed or skipped, kept after the
+  // run ends (the error bag is drained by the end report) until the next
+  // run starts.
+  TRunIssues RunIssues;
 
  private:
   std::atomic<std::uint8_t> m_state{kStateIdle};
