@@ -118,6 +118,13 @@ void AddReportRecord(TQorPack& r, int n, const TRunRecord& run) {
   r.AddInteger(n, "FileDispatchedCount", c.fileDispatchedCount);
   r.AddInteger(n, "FileDoneCount", c.fileDoneCount);
   r.AddInteger(n, "FileErrorCount", c.fileErrorCount);
+  r.AddInteger(n, "FileFilteredCount", c.fileFilteredCount);
+  r.AddInteger(n, "FileSkippedCount", c.fileSkippedCount);
+  r.AddInteger(n, "FileNotDoneCount", c.fileNotDoneCount);
+  // A run without an end report is going on or was cut off (the client
+  // went away): never shown as a clean run.
+  r.AddBoolean(n, "RunEnded", run.ended);
+  r.AddBoolean(n, "RunInterrupted", c.interrupted);
 }
 
 // Every run of the span, both directions and one-off runs too.

@@ -96,6 +96,14 @@ void Stop(TRequestContext& ctx) {
       {"FileErrorCount", &c.fileErrorCount}};
   for (auto [name, value] : counters)
     if (!ReadIntInRange(ctx, name, 0, kMaxCounter, *value)) return;
+  // How the run ended, from clients that say so; absent, they stay 0.
+  const std::pair<const char*, std::int64_t*> outcome[] = {
+      {"FileFilteredCount", &c.fileFilteredCount},
+      {"FileSkippedCount", &c.fileSkippedCount},
+      {"FileNotDoneCount", &c.fileNotDoneCount}};
+  for (auto [name, value] : outcome)
+    if (!ctx.Str(name).empty() && !ReadIntInRange(ctx, name, 0, kMaxCounter, *value)) return;
+  c.interrupted = ctx.Int("RunInterrupted") == 1;
   WriteRun(ctx, run,
            StopRun(ctx.Db(), run.user, run.taskId, run.sessionId, run.head, comment, c));
 }

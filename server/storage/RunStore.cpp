@@ -11,7 +11,8 @@ constexpr const char* kRunColumns =
     "task_id, session_id, task_name, task_kind, task_direction, is_temporary, "
     "folder_total_count, folder_count, total_file_count, total_done_file_size, "
     "file_waited_count, file_checked_count, file_checked_no_change, file_checked_need_up, "
-    "file_dispatched_count, file_done_count, file_error_count";
+    "file_dispatched_count, file_done_count, file_error_count, file_filtered_count, "
+    "file_skipped_count, file_not_done_count, interrupted, stopped_at <> ''";
 
 TRunRecord ReadRun(const Statement& st) {
   TRunRecord r;
@@ -31,9 +32,14 @@ TRunRecord ReadRun(const Statement& st) {
                               &r.counters.fileCheckedAndNeedUpCount,
                               &r.counters.fileDispatchedCount,
                               &r.counters.fileDoneCount,
-                              &r.counters.fileErrorCount};
+                              &r.counters.fileErrorCount,
+                              &r.counters.fileFilteredCount,
+                              &r.counters.fileSkippedCount,
+                              &r.counters.fileNotDoneCount};
   int col = 6;
   for (std::int64_t* c : counters) *c = st.Int(col++);
+  r.counters.interrupted = st.Int(col++) != 0;
+  r.ended = st.Int(col++) != 0;
   return r;
 }
 
@@ -134,7 +140,8 @@ TStoreResult<void> StopRun(Database& db, const std::string& userCode, std::int64
               "folder_total_count = ?, folder_count = ?, total_file_count = ?, "
               "total_done_file_size = ?, file_waited_count = ?, file_checked_count = ?, "
               "file_checked_no_change = ?, file_checked_need_up = ?, file_dispatched_count = ?, "
-              "file_done_count = ?, file_error_count = ? WHERE id = ?")
+              "file_done_count = ?, file_error_count = ?, file_filtered_count = ?, "
+              "file_skipped_count = ?, file_not_done_count = ?, interrupted = ? WHERE id = ?")
         .Bind(1, comment)
         .Bind(2, c.folderTotalCount)
         .Bind(3, c.folderCount)
@@ -147,7 +154,11 @@ TStoreResult<void> StopRun(Database& db, const std::string& userCode, std::int64
         .Bind(10, c.fileDispatchedCount)
         .Bind(11, c.fileDoneCount)
         .Bind(12, c.fileErrorCount)
-        .Bind(13, run)
+        .Bind(13, c.fileFilteredCount)
+        .Bind(14, c.fileSkippedCount)
+        .Bind(15, c.fileNotDoneCount)
+        .Bind(16, c.interrupted)
+        .Bind(17, run)
         .Run();
     tx.Commit();
   });

@@ -44,6 +44,12 @@ struct TRunCounters {
   std::int64_t fileDispatchedCount = 0;
   std::int64_t fileDoneCount = 0;
   std::int64_t fileErrorCount = 0;
+  // Beyond the report's counters: objects a filter or policy left out,
+  // files a restore did not overwrite, queued files an interrupted run left.
+  std::int64_t fileFilteredCount = 0;
+  std::int64_t fileSkippedCount = 0;
+  std::int64_t fileNotDoneCount = 0;
+  bool interrupted = false;  // the client ended the run before its work was done
 };
 
 struct TRunRecord {
@@ -51,6 +57,7 @@ struct TRunRecord {
   std::int64_t sessionId = 0;
   TRunHead head;
   TRunCounters counters;
+  bool ended = false;  // the client reported the run's end
 };
 
 struct TRunError {

@@ -43,7 +43,8 @@ const std::vector<SchemaGroup>& AllSchemaGroups() {
 }
 
 const std::vector<SchemaMigration>& AllSchemaMigrations() {
-  static const std::vector<SchemaMigration> steps = {kUsedSpaceMigration, kRunRepeatsMigration};
+  static const std::vector<SchemaMigration> steps = {kUsedSpaceMigration, kRunRepeatsMigration,
+                                                      kRunOutcomeMigration};
   return steps;
 }
 

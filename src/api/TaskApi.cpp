@@ -329,8 +329,12 @@ TApiStatus TaskStop(const TApiLink& link, const TRunHead& run, const std::string
                              {"FileCheckedAndNeedUpCount", c.FileCheckedAndNeedUpCount},
                              {"FileDispatchedCount", c.FileDispatchedCount},
                              {"FileDoneCount", c.FileDoneCount},
-                             {"FileErrorCount", c.FileErrorCount}})
+                             {"FileErrorCount", c.FileErrorCount},
+                             {"FileFilteredCount", c.FileFilteredCount},
+                             {"FileSkippedCount", c.FileSkippedCount},
+                             {"FileNotDoneCount", c.FileNotDoneCount}})
     p.AddInteger(1, name, value);
+  p.AddBoolean(1, "RunInterrupted", c.RunInterrupted);
   return link.Call(p);
 }
 
@@ -374,6 +378,11 @@ TApiResult<std::vector<TRunReport>> TaskSelectReport(const TApiLink& link,
     t.Counters.FileCheckedAndNoChangeCount = Integer(r, n, "FileCheckedAndNoChangeCount");
     t.Counters.TotalFileCount = Integer(r, n, "TotalFileCount");
     t.Counters.TotalDoneFileSize = Integer(r, n, "TotalDoneFileSize");
+    t.Counters.FileFilteredCount = Integer(r, n, "FileFilteredCount");
+    t.Counters.FileSkippedCount = Integer(r, n, "FileSkippedCount");
+    t.Counters.FileNotDoneCount = Integer(r, n, "FileNotDoneCount");
+    t.Counters.RunInterrupted = Text(r, n, "RunInterrupted") == "1";
+    t.Ended = Text(r, n, "RunEnded") != "0";
     return t;
   });
 }

@@ -124,6 +124,14 @@ struct TRunCounters {
   std::int64_t FileDispatchedCount = 0;
   std::int64_t FileDoneCount = 0;
   std::int64_t FileErrorCount = 0;
+  // How the run ended, sent after the counters of the report: objects a
+  // filter or policy left out, files a restore did not overwrite, queued
+  // files an interrupted run left, and whether it ended before its work
+  // was done.
+  std::int64_t FileFilteredCount = 0;
+  std::int64_t FileSkippedCount = 0;
+  std::int64_t FileNotDoneCount = 0;
+  bool RunInterrupted = false;
 };
 
 // A file that failed in a run.
@@ -141,6 +149,9 @@ struct TRunReport {
   bool IsDownload = false;  // "TaskDirection" exactly "1"
   std::uint32_t SessionID = 0;  // travels as "SeesionID"
   TRunCounters Counters;  // those the report returns; the others stay 0
+  // The client reported the run's end ("RunEnded"); a server that does not
+  // say is taken to have had it.
+  bool Ended = true;
 };
 
 // The user's named tasks, and the default tasks assigned to him when

@@ -130,11 +130,13 @@ TApiStatus UpDownUpLoad(const TApiLink& link, const TUpObject& o, const TUpSegme
 }
 
 TApiStatus UpDownDownLoad(const TApiLink& link, const TDownObject& o, std::int64_t segmentOrder,
-                          std::string& bytes) {
+                          std::string& bytes, std::string* contentHash) {
   TQorPack& p = ThreadFrame("TUpDown.DownLoad");
   FillDownLoad(p, 1, o, segmentOrder);
   bytes.clear();
-  return link.CallDownload(p, bytes);
+  TApiStatus status = link.CallDownload(p, bytes);
+  if (contentHash) *contentHash = status ? Text(p, 1, kContentHashField) : std::string();
+  return status;
 }
 
 namespace {
@@ -202,11 +204,16 @@ std::vector<TApiStatus> UpLoadOneByOne(TQorTCPClient& client, const std::vector<
 
 std::vector<TApiStatus> DownLoadOneByOne(TQorTCPClient& client,
                                          const std::vector<TDownObject>& objects,
-                                         std::vector<std::string>& bytes) {
+                                         std::vector<std::string>& bytes,
+                                         std::vector<std::string>* contentHashes) {
   std::vector<TQorPack>& packs = ThreadFrames(objects.size(), "TUpDown.DownLoad");
   for (std::size_t i = 0; i < objects.size(); ++i) FillDownLoad(packs[i], 1, objects[i], 1);
   bytes.clear();
-  return CallPipelined(client, packs, {}, &bytes);
+  std::vector<TApiStatus> statuses = CallPipelined(client, packs, {}, &bytes);
+  if (contentHashes)
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      (*contentHashes)[i] = statuses[i] ? Text(packs[i], 1, kContentHashField) : std::string();
+  return statuses;
 }
 
 }  // namespace
@@ -252,8 +259,10 @@ std::vector<TApiStatus> UpDownUpLoadMany(TQorTCPClient& client,
 
 std::vector<TApiStatus> UpDownDownLoadMany(TQorTCPClient& client,
                                            const std::vector<TDownObject>& objects,
-                                           std::vector<std::string>& bytes) {
+                                           std::vector<std::string>& bytes,
+                                           std::vector<std::string>* contentHashes) {
   bytes.assign(objects.size(), {});
+  if (contentHashes) contentHashes->assign(objects.size(), {});
   if (objects.empty()) return {};
   std::vector<TQorPack>& one = ThreadFrames(1, "TUpDown.DownLoadFiles");
   for (std::size_t i = 0; i < objects.size(); ++i)
@@ -261,7 +270,7 @@ std::vector<TApiStatus> UpDownDownLoadMany(TQorTCPClient& client,
   std::string data;
   std::vector<TApiStatus> statuses;
   if (UnknownOperation(CallForFiles(client, one, objects.size(), {}, &data, statuses)))
-    return DownLoadOneByOne(client, objects, bytes);
+    return DownLoadOneByOne(client, objects, bytes, contentHashes);
   // The segments follow one another in the reply's data, each as long as its
   // record says.
   std::size_t used = 0;
@@ -275,6 +284,7 @@ std::vector<TApiStatus> UpDownDownLoadMany(TQorTCPClient& client,
     }
     bytes[i] = data.substr(used, static_cast<std::size_t>(length));
     used += static_cast<std::size_t>(length);
+    if (contentHashes) (*contentHashes)[i] = Text(one.front(), static_cast<int>(i) + 1, kContentHashField);
   }
   return statuses;
 }

@@ -78,8 +78,11 @@ TApiResult<TCheckAnswer> UpDownCheck(const TApiLink& link, const TUpObject& obje
 TApiStatus UpDownUpLoad(const TApiLink& link, const TUpObject& object, const TUpSegment& segment,
                         std::string_view bytes);
 // The segment's bytes into bytes (replaced); empty past the end.
+// contentHash, when given, receives the SHA-256 (hex) the server recorded
+// for the whole content, or "" when the reply names none.
 TApiStatus UpDownDownLoad(const TApiLink& link, const TDownObject& object,
-                          std::int64_t segmentOrder, std::string& bytes);
+                          std::int64_t segmentOrder, std::string& bytes,
+                          std::string* contentHash = nullptr);
 
 // The forms for many small files at once on one connection the caller
 // holds: one request (TUpDown.CheckFiles, UpLoadFiles, DownLoadFiles) and one
@@ -97,6 +100,7 @@ std::vector<TApiStatus> UpDownUpLoadMany(TQorTCPClient& client,
 // The first segment of each object into bytes[i].
 std::vector<TApiStatus> UpDownDownLoadMany(TQorTCPClient& client,
                                            const std::vector<TDownObject>& objects,
-                                           std::vector<std::string>& bytes);
+                                           std::vector<std::string>& bytes,
+                                           std::vector<std::string>* contentHashes = nullptr);
 
 }  // namespace solvane::api

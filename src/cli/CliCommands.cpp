@@ -6,6 +6,7 @@
 
 #include "api/ApiCall.h"
 #include "cli/CliCommandTable.h"
+#include "cli/CliRunOutput.h"
 #include "cli/CliTaskWait.h"
 #include "client/Unit_Login.h"
 #include "client/Unit_PublicInfo.h"
@@ -75,6 +76,7 @@ int SignInFailed(TPublicInfo& info, const TSettings& s, const api::TApiStatus& s
 int RunCli(const TCliOptions& o) {
   std::signal(SIGINT, [](int) { g_interrupted = true; });
   std::signal(SIGTERM, [](int) { g_interrupted = true; });
+  SetJsonOutput(o.json);
 
   TQSettingsRegistry registry;
   TXdgAutoRun autoRun;

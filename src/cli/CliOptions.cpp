@@ -34,17 +34,23 @@ bool ParseServer(const std::string& text, TCliOptions& o) {
 std::string CliUsage() {
   std::string usage =
       "usage: solvane-cli [--server HOST:PORT] [--user CODE] [--password PW] [--fast] [--plain]\n"
-      "                   COMMAND\n"
+      "                   [--json] COMMAND\n"
       "  The password may also come from the environment variable SOLVANE_PASSWORD;\n"
       "  connections are encrypted (TLS) unless --plain is given;\n"
       "  without options the saved settings of the desktop client are used.\n"
+      "  A run names every file it failed or left out on stderr (\"failed: PATH: REASON\",\n"
+      "  \"skipped: PATH: REASON\"; the first 50, then how many more) before its summary;\n"
+      "  with --json each of them, the progress and the summary is a JSON object on a\n"
+      "  line of stdout.\n"
       "commands:\n";
   for (const TCliCommand& c : CliCommandTable()) usage += c.usage;
   usage +=
       "exit status:\n"
-      "  0 done; 1 some files failed, or the command failed; 2 a usage error, or an\n"
+      "  0 done (files left out on purpose are named, not failed); 1 some files\n"
+      "  failed, or the command failed or was stopped; 2 a usage error, or an\n"
       "  unknown task, folder or file; 3 the server cannot be reached or does not\n"
-      "  answer; 4 the server refused the sign-in (wrong user code or password)\n";
+      "  answer (also a run whose every failed file failed so); 4 the server refused\n"
+      "  the sign-in (wrong user code or password)\n";
   return usage;
 }
 
@@ -88,6 +94,8 @@ std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& argv,
       o.fast = true;
     } else if (a == "--plain") {
       o.plain = true;
+    } else if (a == "--json") {
+      o.json = true;
     } else if (a == "--kind") {
       auto v = value("--kind");
       if (!v) return std::nullopt;

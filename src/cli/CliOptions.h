@@ -16,6 +16,7 @@ struct TCliOptions {
   std::optional<std::string> password;
   bool fast = false;
   bool plain = false;  // unencrypted connection (for servers with TLS off)
+  bool json = false;   // a run's events as JSON lines on stdout
   std::string command;
   // Command options.
   int kind = 100;

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <thread>
 
+#include "cli/CliExitCodes.h"
+#include "cli/CliRunOutput.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/Terminal.h"
 #include "session/Unit_LocalHelpers.h"
@@ -52,15 +54,11 @@ void PrintProgress(TTaskObject& task, std::chrono::steady_clock::time_point star
 
 }  // namespace
 
-void PrintSummary(TTaskObject& task) {
-  std::string line = "summary:";
-  for (const auto& [name, value] : task.PostBag.Counters().InOrder())
-    line += " " + std::string(name) + "=" + std::to_string(value);
-  std::cerr << line << "\n";
-}
+void PrintSummary(TTaskObject& task) { std::cerr << SummaryLine(task) << "\n"; }
 
-bool WaitForEnd(TPublicInfo& info, const TTaskObjectPtr& task) {
+int WaitForEnd(TPublicInfo& info, const TTaskObjectPtr& task) {
   const bool tty = IsErrorTerminal();
+  TRunOutput output(std::cerr, std::cout);
   auto start = std::chrono::steady_clock::now();
   auto lastPrint = start - std::chrono::hours(1);
   const auto printEvery = tty ? std::chrono::milliseconds(250) : std::chrono::seconds(2);
@@ -75,20 +73,22 @@ bool WaitForEnd(TPublicInfo& info, const TTaskObjectPtr& task) {
       g_interrupted = false;
       g_stoppedByUser = true;
     }
-    if (std::chrono::steady_clock::now() - lastPrint >= printEvery) {
+    const bool listed = output.WriteNewIssues(*task, tty);
+    if (listed || std::chrono::steady_clock::now() - lastPrint >= printEvery) {
       PrintProgress(*task, start, tty);
+      output.WriteProgress(
+          *task, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       lastPrint = std::chrono::steady_clock::now();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   PrintProgress(*task, start, tty);
   if (tty) std::cerr << "\n";
-  PrintSummary(*task);
-  if (g_stoppedByUser) {
-    std::cerr << "the task was stopped before its end\n";
-    return false;
-  }
-  return task->PostBag.Counters().FileErrorCount.load() == 0;
+  const bool stopped = g_stoppedByUser.load();
+  const int status = RunExitStatus(*task, stopped);
+  output.WriteSummary(*task, stopped, status);
+  if (stopped) std::cerr << "the task was stopped before its end\n";
+  return status;
 }
 
 int StartAndWait(TPublicInfo& info, const TTaskObjectPtr& task) {
@@ -97,7 +97,7 @@ int StartAndWait(TPublicInfo& info, const TTaskObjectPtr& task) {
     std::cerr << "error: the task could not be started\n";
     return 1;
   }
-  return WaitForEnd(info, task) ? 0 : 1;
+  return WaitForEnd(info, task);
 }
 
 }  // namespace solvane::cli

@@ -16,13 +16,13 @@ namespace solvane::cli {
 extern std::atomic<bool> g_interrupted;
 
 // Adds the one-off task to the task list, starts it and waits for its end
-// with progress on stderr; 0 when no file failed and it was not stopped.
+// with progress on stderr; the run's exit status (RunExitStatus).
 int StartAndWait(TPublicInfo& info, const TTaskObjectPtr& task);
 
 // Waits for the task's run to end (a one-off task leaves the task list; a
-// named task is terminated and no longer current); true when no file failed
-// and it was not stopped.
-bool WaitForEnd(TPublicInfo& info, const TTaskObjectPtr& task);
+// named task is terminated and no longer current), naming every file it
+// failed or left out; the run's exit status (RunExitStatus).
+int WaitForEnd(TPublicInfo& info, const TTaskObjectPtr& task);
 
 // The counters of the task's run on one line of stderr.
 void PrintSummary(TTaskObject& task);

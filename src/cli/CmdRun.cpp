@@ -21,7 +21,7 @@ int RunNamedTask(TPublicInfo& info, const TCliOptions& o) {
     std::cerr << "error: task " << o.args[0] << " is already waiting or running\n";
     return kExitFailed;
   }
-  return WaitForEnd(info, task) ? kExitOk : kExitFailed;
+  return WaitForEnd(info, task);
 }
 
 }  // namespace solvane::cli

@@ -291,6 +291,7 @@ bool TTaskDispatcher::EndCurrentTask(const TTaskObjectPtr& task) {
     if (now - *m_settleSince < kSettleLimit) return false;
   }
   m_settleSince.reset();
+  Noting(m_ctx, "任务结束提示出错", [&] { NoteRunOutcome(m_ctx, *task); });
   Noting(m_ctx, "任务结束报告出错", [&] { m_reports.Stop(m_ctx, *task); });
   Noting(m_ctx, "任务结束出错", [&] { m_engine.SetPipelineRunning(false); });
   Noting(m_ctx, "完成提示音出错", [&] { PlayCompletionSound(m_engine.CompletionSoundFile()); });

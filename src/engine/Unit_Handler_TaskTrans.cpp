@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/RestoredContent.h"
 #include "engine/TaskEngine.h"
 #include "api/UpDownApi.h"
 #include "session/Unit_LocalHelpers.h"
@@ -88,6 +89,22 @@ class TRestoredFolders {
 };
 
 constexpr const char* kWriteFailedText = "写入文件出错（磁盘已满或无写权限）";
+constexpr const char* kDiskFullText = "磁盘空间不足，无法写入文件";
+constexpr const char* kDamagedText = "服务器上存储的副本已损坏，未恢复此文件";
+constexpr const char* kExistsLocallyText = "本地已存在，未覆盖";
+
+// Why writing into folder failed: the disk was full, or another fault.
+TFileIssue WriteIssue(const std::string& folder, std::int64_t needed) {
+  return LacksSpaceFor(folder, needed) ? TFileIssue::kDiskFull : TFileIssue::kFailed;
+}
+const char* WriteFailureText(TFileIssue issue) {
+  return issue == TFileIssue::kDiskFull ? kDiskFullText : kWriteFailedText;
+}
+// The issue of a download the server refused or could not answer.
+TFileIssue DownloadIssue(const api::TApiStatus& status) {
+  if (!status.Reached()) return TFileIssue::kUnreachable;
+  return status.errNo == kErrNoDamaged ? TFileIssue::kDamaged : TFileIssue::kFailed;
+}
 
 // Puts a complete partial download of size bytes in place of its target.
 // Empty when done; else why not. Stale partials of the target stay for the
@@ -220,6 +237,7 @@ void TTaskTransEngine::Step(std::stop_token stop) {
 void TTaskTransEngine::MoveOne(TJob& job, std::uint8_t direction, std::stop_token stop) {
   TOutcome outcome = TOutcome::Failed;
   m_failReason.clear();
+  m_failIssue = TFileIssue::kFailed;
   try {
     outcome = direction == 1 ? Download(job, stop) : Upload(job, stop);
   } catch (const std::exception& e) {
@@ -255,6 +273,7 @@ void TTaskTransEngine::MoveMany(TJob& job, const std::vector<TPostBagItemPtr>& i
       NoteError(m_ctx, "文件传送失败 " + items[i]->SourcePath, text);
     }
     m_failReason = r.FailReason;
+    m_failIssue = r.Issue;
     Finish(job, r.Outcome);
   }
 }
@@ -361,7 +380,7 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Upload(const TJob& job, std::stop_t
 TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop_token stop) {
   const TPostBagItem& item = *job.Item;
   auto lease = m_ctx.Pool().FindByName("Trans" + std::to_string(m_index), kConnectionWait);
-  if (!lease.Ready()) return Failed("无法连接服务器");
+  if (!lease.Ready()) return Failed("无法连接服务器", TFileIssue::kUnreachable);
 
   const std::string& target = item.ObjectCargo;
   const std::int64_t size = item.ObjectSize;
@@ -394,18 +413,24 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
   const auto t0 = std::chrono::steady_clock::now();
   const api::TDownObject object = DownObjectOf(item, job.UCode, job.TaskKind);
   bool answered = false;
-  std::string data;
+  std::string data, segmentHash, recordedHash;
   while (StillRunning(job, stop) && lease->Connected()) {
-    const api::TApiStatus received = api::UpDownDownLoad(*lease, object, k + 1, data);
+    const api::TApiStatus received =
+        api::UpDownDownLoad(*lease, object, k + 1, data, &segmentHash);
     if (!received) {
       m_failReason = "下载失败：" + received.Describe();
+      m_failIssue = DownloadIssue(received);
       break;
     }
+    if (!segmentHash.empty()) recordedHash = segmentHash;
     answered = true;
     if (!data.empty()) {
       // A full disk or an I/O error fails the file; the partial download
       // keeps its whole segments for the next run.
-      if (!out->WriteAt(pos, data)) return Failed("写入文件出错（磁盘已满或无写权限）");
+      if (!out->WriteAt(pos, data)) {
+        const TFileIssue issue = WriteIssue(parent.string(), static_cast<std::int64_t>(data.size()));
+        return Failed(WriteFailureText(issue), issue);
+      }
     }
     ++k;
     pos += static_cast<std::int64_t>(data.size());
@@ -416,8 +441,25 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
   }
   const bool closed = out->Close();
   const bool complete = (pos == size && k == count) || (count == 0 && answered);
-  if (!closed) return Failed(kWriteFailedText);
-  if (!complete) return Failed(m_failReason.empty() ? "下载未完成" : m_failReason);
+  if (!closed) {
+    const TFileIssue issue = WriteIssue(parent.string(), 0);
+    return Failed(WriteFailureText(issue), issue);
+  }
+  if (m_failIssue == TFileIssue::kDamaged) {
+    // Bytes of a damaged content may be in the partial file: a later try
+    // starts afresh instead of continuing them.
+    files.Remove(partial);
+    return Failed(kDamagedText, TFileIssue::kDamaged);
+  }
+  if (!complete) return Failed(m_failReason.empty() ? "下载未完成" : m_failReason, m_failIssue);
+  // The whole file, as it lies on the disk, must be the recorded content;
+  // a file that is not never takes the place of the local copy.
+  const std::optional<std::string> actual = ContentHashOfFile(files, partial, size);
+  if (!actual) return Failed("读取已下载的文件出错");
+  if (ContradictsRecordedHash(recordedHash, *actual)) {
+    files.Remove(partial);
+    return Failed(kDamagedText, TFileIssue::kDamaged);
+  }
   std::string placed = PlaceDownload(files, target, partial, size, overwrite);
   if (!placed.empty()) return Failed(std::move(placed));
   RemoveStalePartials(files, target);
@@ -494,7 +536,7 @@ void TTaskTransEngine::DownloadMany(TJob& job, const std::vector<TPostBagItemPtr
                                     std::vector<TResult>& results, std::stop_token stop) {
   auto lease = m_ctx.Pool().FindByName("Trans" + std::to_string(m_index), kConnectionWait);
   if (!lease.Ready()) {
-    for (TResult& r : results) r = {TOutcome::Failed, "无法连接服务器"};
+    for (TResult& r : results) r = {TOutcome::Failed, "无法连接服务器", TFileIssue::kUnreachable};
     return;
   }
   IFileAccess& files = m_ctx.FileAccess();
@@ -525,8 +567,9 @@ void TTaskTransEngine::DownloadMany(TJob& job, const std::vector<TPostBagItemPtr
     objects.push_back(DownObjectOf(item, job.UCode, job.TaskKind));
   }
   if (!objects.empty()) {
-    std::vector<std::string> data;
-    const std::vector<api::TApiStatus> statuses = api::UpDownDownLoadMany(*lease, objects, data);
+    std::vector<std::string> data, hashes;
+    const std::vector<api::TApiStatus> statuses =
+        api::UpDownDownLoadMany(*lease, objects, data, &hashes);
     const auto t0 = std::chrono::steady_clock::now();
     TRestoredFolders restored;
     for (std::size_t j = 0; j < planned.size(); ++j) {
@@ -534,11 +577,21 @@ void TTaskTransEngine::DownloadMany(TJob& job, const std::vector<TPostBagItemPtr
       const TPostBagItem& item = *items[i];
       const std::string& partial = planned[j].partial;
       if (!statuses[j]) {
-        results[i] = {TOutcome::Failed, "下载失败：" + statuses[j].Describe()};
+        const TFileIssue issue = DownloadIssue(statuses[j]);
+        results[i] = {TOutcome::Failed,
+                      issue == TFileIssue::kDamaged ? kDamagedText
+                                                    : "下载失败：" + statuses[j].Describe(),
+                      issue};
         continue;
       }
       if (static_cast<std::int64_t>(data[j].size()) != item.ObjectSize) {
         results[i] = {TOutcome::Failed, "下载未完成"};
+        continue;
+      }
+      // Checked in memory before anything is written: a content that is
+      // not the recorded one never reaches the disk.
+      if (ContradictsRecordedHash(hashes[j], ContentHashOf(data[j]))) {
+        results[i] = {TOutcome::Failed, kDamagedText, TFileIssue::kDamaged};
         continue;
       }
       const auto out = files.OpenForWriting(partial, true);
@@ -548,7 +601,10 @@ void TTaskTransEngine::DownloadMany(TJob& job, const std::vector<TPostBagItemPtr
       }
       const bool written = data[j].empty() || out->WriteAt(0, data[j]);
       if (!out->Close() || !written) {
-        results[i] = {TOutcome::Failed, kWriteFailedText};
+        files.Remove(partial);
+        const TFileIssue issue =
+            WriteIssue(fs::path(partial).parent_path().string(), item.ObjectSize);
+        results[i] = {TOutcome::Failed, WriteFailureText(issue), issue};
         continue;
       }
       job.Task->PostBag.Counters().BytesMoved += item.ObjectSize;
@@ -569,8 +625,9 @@ void TTaskTransEngine::DownloadMany(TJob& job, const std::vector<TPostBagItemPtr
   for (const std::size_t i : waiting) {
     job.Item = items[i];
     m_failReason.clear();
+    m_failIssue = TFileIssue::kFailed;
     const TOutcome outcome = Download(job, stop);
-    results[i] = {outcome, m_failReason};
+    results[i] = {outcome, m_failReason, m_failIssue};
   }
 }
 
@@ -590,11 +647,15 @@ void TTaskTransEngine::Finish(const TJob& job, TOutcome outcome) {
       break;
     case TOutcome::Failed:
       job.Item->FailReason = m_failReason.empty() ? "传送失败" : m_failReason;
+      job.Item->Issue = m_failIssue;
       task.PostBag.SetState(job.Item, kItemFailed);
       ++counters.FileErrorCount;
       task.PostBag.MoveToErrorBag(job.Item, task.ErrorBag);
       break;
     case TOutcome::Left:
+      // A restore found the file there and may not overwrite it.
+      task.NoteSkipped(TFileIssue::kExistsLocally, job.Item->SourcePath, false,
+                       kExistsLocallyText);
       task.PostBag.Remove(job.Item);
       break;
     case TOutcome::NotBegun:

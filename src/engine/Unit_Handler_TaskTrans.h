@@ -53,6 +53,7 @@ class TTaskTransEngine : public TOneShotWorker {
   struct TResult {
     TOutcome Outcome = TOutcome::NotBegun;
     std::string FailReason;
+    TFileIssue Issue = TFileIssue::kFailed;
   };
   struct TJob {
     TTaskObjectPtr Task;
@@ -81,14 +82,16 @@ class TTaskTransEngine : public TOneShotWorker {
                     std::int64_t start, std::chrono::steady_clock::time_point t0);
   void Finish(const TJob& job, TOutcome outcome);
   // Notes why the current job failed, for its error report.
-  TOutcome Failed(std::string reason) {
+  TOutcome Failed(std::string reason, TFileIssue issue = TFileIssue::kFailed) {
     m_failReason = std::move(reason);
+    m_failIssue = issue;
     return TOutcome::Failed;
   }
 
   TTaskEngine& m_engine;
   const int m_index;
   std::string m_failReason;  // of the job this engine runs now
+  TFileIssue m_failIssue = TFileIssue::kFailed;
   mutable std::mutex m_slotMutex;
   TJob m_slot;
 };

@@ -19,8 +19,26 @@ namespace {
 
 using TServerEntry = api::TStoreEntry;
 
+// A server folder whose listing failed: what is below it cannot be
+// restored, so the run counts it as a failed object and names it.
+void FailListing(TTaskObject& task, const std::string& folder, const api::TApiStatus& status) {
+  auto failed = std::make_shared<TPostBagItem>();
+  failed->SourcePath = folder;
+  failed->FailReason = "无法列出服务器上的文件夹：" + status.Describe();
+  failed->Issue = status.Reached() ? TFileIssue::kFailed : TFileIssue::kUnreachable;
+  auto lock = task.Lock();
+  if (!task.IsRunning()) return;  // a stop, not a failure
+  // The walk and the calc stage both list a folder: one failure each.
+  for (const TPostBagItemPtr& named : task.ErrorBag.Snapshot())
+    if (named->SourcePath == folder) return;
+  failed->ObjectID = static_cast<std::int32_t>(task.ErrorBag.Count() + 1);
+  task.ErrorBag.Append(std::move(failed));
+  ++task.PostBag.Counters().FileErrorCount;
+}
+
 // One level of the task's server store. Sizes, dates and versions are read
-// as 64-bit numbers, so objects of 2 GiB and more keep their size.
+// as 64-bit numbers, so objects of 2 GiB and more keep their size. A
+// failed listing is counted and named (FailListing).
 bool ListServerFolder(IEngineContext& ctx, TTaskObject& task, const std::string& folder,
                       std::vector<TServerEntry>& entries) {
   std::string userCode;
@@ -32,6 +50,7 @@ bool ListServerFolder(IEngineContext& ctx, TTaskObject& task, const std::string&
   }
   auto listed = api::BrowerShowFileObject(ctx.Pool(), userCode, kind, ToSlashes(folder));
   entries = std::move(listed.value);
+  if (!listed.Ok()) FailListing(task, folder, listed.status);
   return listed.Ok();
 }
 
@@ -82,7 +101,7 @@ void TTaskObject_File_Down::WalkServerFolder(IEngineContext& ctx, const std::str
   std::deque<std::string> work{folder};
   std::vector<TServerEntry> entries;
   while (!work.empty() && IsRunning()) {
-    // A failed listing ends that branch silently.
+    // A failed listing ends that branch; it is counted as failed.
     if (ListServerFolder(ctx, *this, Trimmed(work.front()), entries)) {
       for (const TServerEntry& e : entries) {
         if (!IsRunning()) break;
@@ -157,8 +176,19 @@ bool TTaskObject::EnqueueDownload(IEngineContext&, const std::string& serverPath
   if (!parent.empty() && !files.FolderExists(parent)) files.CreateFolderPath(parent);
 
   const std::optional<TFileFacts> existing = files.Examine(*target);
-  if (existing && IsSameFile(*existing, size, date)) return false;
-  if (existing && !restore.Overwrite) return false;
+  if (existing && IsSameFile(*existing, size, date)) {
+    // Already restored: counted as a file that needed nothing.
+    auto lock = Lock();
+    ++PostBag.Counters().TotalFileCount;
+    ++PostBag.Counters().FileCheckedAndNoChangeCount;
+    return false;
+  }
+  if (existing && !restore.Overwrite) {
+    // Another file of that name is there and may not be replaced: left as
+    // it is, and said so.
+    NoteSkipped(TFileIssue::kExistsLocally, *target, existing->isFolder, "本地已存在，未覆盖");
+    return false;
+  }
   PostBag.AddDownload(serverPath, *target, objectData, version, date, size);
   return true;
 }

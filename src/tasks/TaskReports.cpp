@@ -47,6 +47,13 @@ api::TRunCounters CountersOf(TTaskObject& task) {
   r.FileDispatchedCount = c.FileDispatchedCount.load();
   r.FileDoneCount = c.FileDoneCount.load();
   r.FileErrorCount = c.FileErrorCount.load();
+  r.FileFilteredCount = task.RunIssues.Count(TFileIssue::kExcluded);
+  r.FileSkippedCount = task.RunIssues.Count(TFileIssue::kExistsLocally);
+  // Work left when the run ends (stopped, or cut short): an interrupted
+  // run, never a clean one.
+  auto lock = task.Lock();
+  r.FileNotDoneCount = static_cast<std::int64_t>(task.PostBag.Count());
+  r.RunInterrupted = task.PostBag.Count() > 0 || task.FolderList.Count() > 0;
   return r;
 }
 
@@ -67,6 +74,34 @@ void FailedObjectPlace(const TPostBagItem& item, bool isDownload, std::string& n
 
 }  // namespace
 
+void NoteRunOutcome(IEngineContext& ctx, TTaskObject& task) {
+  constexpr std::size_t kNamed = 3;
+  const std::int64_t failed = task.PostBag.Counters().FileErrorCount.load();
+  const std::int64_t kept = task.RunIssues.Count(TFileIssue::kExistsLocally);
+  if (failed == 0 && kept == 0) return;
+  std::string names;
+  std::size_t named = 0;
+  for (const TRunIssue& i : task.RunIssues.Since(0)) {
+    if (i.Issue == TFileIssue::kExcluded) continue;
+    if (named == kNamed) {
+      names += "……";
+      break;
+    }
+    const auto slash = i.Path.find_last_of("/\\");
+    names += (named++ ? "、" : "") + (slash == std::string::npos ? i.Path : i.Path.substr(slash + 1));
+  }
+  std::string name;
+  {
+    auto lock = task.Lock();
+    name = task.TaskName;
+  }
+  std::string text = "任务“" + name + "”结束：";
+  if (failed > 0) text += std::to_string(failed) + " 个文件失败";
+  if (kept > 0) text += std::string(failed > 0 ? "，" : "") + std::to_string(kept) + " 个文件本地已存在，未覆盖";
+  if (!names.empty()) text += "（" + names + "）";
+  ctx.Notes().ShowNote(text + "。详见任务报告。", failed > 0 ? kNoteError : kNoteWarning);
+}
+
 bool ReportStart(IEngineContext& ctx, TTaskObject& task) {
   const TReportHead head = HeadOf(ctx, task);
   const api::TApiLink link(ctx.Pool());
@@ -78,7 +113,7 @@ bool ReportStop(IEngineContext& ctx, TTaskObject& task) {
   const api::TApiLink link(ctx.Pool());
   const bool sent = SendWithAttempts(
       [&] { return api::TaskStop(link, head.Run, head.Comment, CountersOf(task)); });
-  if (sent && task.PostBag.Counters().FileErrorCount.load() > 0 && task.ErrorBag.Count() > 0)
+  if (sent && (task.ErrorBag.Count() > 0 || task.RunIssues.Count(TFileIssue::kExistsLocally) > 0))
     ReportErrors(ctx, task);
   return sent;
 }
@@ -89,12 +124,30 @@ bool ReportErrors(IEngineContext& ctx, TTaskObject& task) {
   const api::TApiLink link(ctx.Pool());
   bool result = true;
   std::vector<api::TRunErrorObject> batch;
-  while (TPostBagItemPtr item = task.ErrorBag.TakeFirst()) {
+  // After the failed files, the files a restore found there and did not
+  // overwrite: the report names them too, with why.
+  std::vector<TPostBagItemPtr> skipped;
+  for (const TRunIssue& i : task.RunIssues.Since(0)) {
+    if (i.Issue != TFileIssue::kExistsLocally) continue;
+    auto item = std::make_shared<TPostBagItem>();
+    item->SourcePath = i.Path;
+    item->ObjectFolder = LocalParentFolder(i.Path);
+    item->FailReason = i.Reason;
+    skipped.push_back(std::move(item));
+  }
+  std::size_t nextSkipped = 0;
+  auto takeNext = [&]() -> TPostBagItemPtr {
+    if (TPostBagItemPtr failed = task.ErrorBag.TakeFirst()) return failed;
+    return nextSkipped < skipped.size() ? skipped[nextSkipped++] : nullptr;
+  };
+  auto nothingLeft = [&] { return task.ErrorBag.Count() == 0 && nextSkipped == skipped.size(); };
+  while (TPostBagItemPtr item = takeNext()) {
     api::TRunErrorObject failed;
-    FailedObjectPlace(*item, isDownload, failed.ObjectName, failed.ObjectFolder);
+    const bool local = nextSkipped > 0 && item == skipped[nextSkipped - 1];
+    FailedObjectPlace(*item, isDownload && !local, failed.ObjectName, failed.ObjectFolder);
     failed.ObjectComment = item->FailReason;
     batch.push_back(std::move(failed));
-    if (batch.size() >= kErrorBatch || task.ErrorBag.Count() == 0) {
+    if (batch.size() >= kErrorBatch || nothingLeft()) {
       // After the first batch that could not be sent the rest is drained
       // unsent.
       if (result && !api::TaskErrorReport(link, head.Run, batch)) result = false;

@@ -12,4 +12,9 @@ bool ReportStart(IEngineContext& ctx, TTaskObject& task);
 bool ReportStop(IEngineContext& ctx, TTaskObject& task);
 bool ReportErrors(IEngineContext& ctx, TTaskObject& task);
 
+// At the end of a run that failed files or found local copies it did not
+// overwrite: a note that says how many and names the first of them.
+// Nothing when the run did all it was given.
+void NoteRunOutcome(IEngineContext& ctx, TTaskObject& task);
+
 }  // namespace solvane

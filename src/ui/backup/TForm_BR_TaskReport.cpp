@@ -35,7 +35,17 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 enum TRunRole { kTaskIdRole = Qt::UserRole, kKindRole, kSessionRole };
-enum TRunColumn { kColName, kColKind, kColDirection, kColStart, kColDone, kColFailed, kRunColumns };
+enum TRunColumn {
+  kColName,
+  kColKind,
+  kColDirection,
+  kColStart,
+  kColDone,
+  kColFailed,
+  kColSkipped,
+  kColOutcome,
+  kRunColumns
+};
 enum TPage { kRunPage, kDetailPage };
 
 const char* const kFigureLabels[TForm_BR_TaskReport::kFigures] = {"文件夹总个数：",
@@ -53,6 +63,17 @@ QString PackedText(std::uint32_t packed) {
   if (!DecodeDosDateTime(packed, t)) return {};
   return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
                            t.minute, t.second);
+}
+
+// How a run ended, in a word: a run without an end report is going on or
+// was cut off, and one that ended before its work was done says how many
+// files it left.
+QString RunOutcomeText(const api::TRunReport& run) {
+  if (!run.Ended) return U("未结束");
+  if (run.Counters.RunInterrupted)
+    return U("中断（%1 个文件未完成）").arg(run.Counters.FileNotDoneCount);
+  if (run.Counters.FileErrorCount > 0) return U("有失败");
+  return U("完成");
 }
 
 std::uint32_t PackedAt(const QDate& day, int hour, int minute, int second) {
@@ -158,7 +179,8 @@ QWidget* TForm_BR_TaskReport::NewRunPage() {
   m_runs->setObjectName("RunList");
   m_runs->setColumnCount(kRunColumns);
   m_runs->setHeaderLabels(
-      {U("任务名称"), U("类型"), U("方向"), U("执行时间"), U("成功个数"), U("失败个数")});
+      {U("任务名称"), U("类型"), U("方向"), U("执行时间"), U("成功个数"), U("失败个数"),
+       U("跳过个数"), U("结果")});
   m_runs->setRootIsDecorated(false);
   m_runs->setUniformRowHeights(true);
   m_runs->header()->resizeSection(kColName, 220);
@@ -267,12 +289,19 @@ void TForm_BR_TaskReport::AddRunRow(const api::TRunReport& run) {
   row->setText(kColStart, PackedText(run.SessionID));
   row->setText(kColDone, QString::number(run.Counters.FileDoneCount));
   row->setText(kColFailed, QString::number(run.Counters.FileErrorCount));
+  // Files a filter or policy left out and files a restore did not
+  // overwrite: counted, never silent.
+  row->setText(kColSkipped,
+               QString::number(run.Counters.FileFilteredCount + run.Counters.FileSkippedCount));
+  row->setText(kColOutcome, RunOutcomeText(run));
   row->setTextAlignment(kColDone, Qt::AlignRight | Qt::AlignVCenter);
   row->setTextAlignment(kColFailed, Qt::AlignRight | Qt::AlignVCenter);
+  row->setTextAlignment(kColSkipped, Qt::AlignRight | Qt::AlignVCenter);
   row->setData(kColName, kTaskIdRole, run.TaskID);
   row->setData(kColName, kKindRole, QVariant::fromValue<qint64>(run.TaskKind));
   row->setData(kColName, kSessionRole, QVariant::fromValue<qint64>(run.SessionID));
-  if (run.Counters.FileErrorCount > 0)  // runs with failed files stand out
+  // Runs with failed files, and runs that did not finish, stand out.
+  if (run.Counters.FileErrorCount > 0 || run.Counters.RunInterrupted || !run.Ended)
     for (int c = 0; c < kRunColumns; ++c) row->setForeground(c, QColor(0xC0, 0x10, 0x10));
   m_runs->addTopLevelItem(row);
 }

@@ -20,6 +20,7 @@
 
 #include "CliProcess.h"
 #include "ServerProcess.h"
+#include "SmallFileSystem.h"
 #include "TaskTestSupport.h"
 #include "session/Unit_LocalHelpers.h"
 
@@ -190,6 +191,12 @@ TEST_F(Cli, RestoreToOriginalPlaceAnotherFolderAndFlatWithAndWithoutOverwrite) {
   ASSERT_EQ(keep.exitCode, 0) << keep.err;
   EXPECT_EQ(ReadFile(src / "y" / "two.txt"), "local edit");
   EXPECT_EQ(ReadFile(src / "x" / "one.bin"), original.at("x/one.bin"));
+  // The file left alone is named, with why, and counted.
+  EXPECT_NE(keep.err.find("skipped: " + (src / "y" / "two.txt").string() +
+                          ": exists locally, not overwritten"),
+            std::string::npos)
+      << keep.err;
+  EXPECT_EQ(CliSummary(keep.err)["FileSkippedCount"], 1) << keep.err;
 
   TRun overwrite = Run({"restore", "--overwrite", src.string()});
   ASSERT_EQ(overwrite.exitCode, 0) << overwrite.err;
@@ -338,6 +345,131 @@ TEST_F(Cli, SyncMirrorsLocalDeletions) {
   ASSERT_EQ(lsSub2.exitCode, 0) << lsSub2.err;
   EXPECT_EQ(lsSub2.out.find(dLine), std::string::npos) << "the emptied folder is mirrored: "
                                                          << lsSub2.out;
+}
+
+// Lines of stdout that hold `needle`.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& needle) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(needle) != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+// Every file a restore leaves alone is named on stderr, the first fifty of
+// them, then how many more; --json gives each as an event on stdout and the
+// summary last.
+TEST_F(Cli, SkippedFilesAreNamedFiftyAtMostThenCountedAndAsJsonEvents) {
+  const fs::path src = work / "many";
+  for (int i = 0; i < 60; ++i) WriteFile(src / ("f" + std::to_string(i) + ".txt"), "v1");
+  ASSERT_EQ(Run({"backup", src.string()}).exitCode, 0);
+  for (int i = 0; i < 60; ++i) WriteFile(src / ("f" + std::to_string(i) + ".txt"), "local!");
+
+  const TRun text = Run({"restore", src.string()});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(LinesWith(text.err, "skipped: ").size(), 50u) << text.err;
+  EXPECT_NE(text.err.find("... and 10 more files failed or were skipped"), std::string::npos)
+      << text.err;
+  EXPECT_EQ(CliSummary(text.err)["FileSkippedCount"], 60);
+
+  const TRun json = Run({"--json", "restore", src.string()});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const auto events = LinesWith(json.out, "\"event\":\"skipped\"");
+  ASSERT_EQ(events.size(), 60u) << json.out;
+  EXPECT_NE(events[0].find("\"reason\":\"exists locally, not overwritten\""), std::string::npos)
+      << events[0];
+  const auto summary = LinesWith(json.out, "\"event\":\"summary\"");
+  ASSERT_EQ(summary.size(), 1u) << json.out;
+  EXPECT_NE(summary[0].find("\"FileSkippedCount\":60"), std::string::npos) << summary[0];
+  EXPECT_NE(summary[0].find("\"exitStatus\":0"), std::string::npos) << summary[0];
+  EXPECT_EQ(json.out.substr(json.out.rfind('{', json.out.size() - 2)), summary[0] + "\n");
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(ReadFile(src / ("f" + std::to_string(i) + ".txt")), "local!");
+}
+
+// The blob file of a content stored on the server.
+fs::path BlobHolding(const fs::path& dataDir, const std::string& content) {
+  for (const auto& e : fs::recursive_directory_iterator(dataDir / "blobs"))
+    if (e.is_regular_file() && e.file_size() == content.size() && ReadFile(e.path()) == content)
+      return e.path();
+  return {};
+}
+
+// A stored copy damaged on the server is never restored as good: the file
+// fails with its reason and the local copy stays as it was, even with
+// --overwrite. The next backup of the unchanged file heals the store.
+TEST_F(Cli, DamagedStoredCopyFailsNamedLeavesTheLocalCopyAndTheNextBackupHeals) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::size_t damageAt;  // the byte flipped
+    bool truncate;
+  };
+  const Case cases[] = {
+      {"small.txt", "a small file that travels in one segment", 3, false},
+      {"big.bin", Random(600000, 7), 590000, false},    // in its last segment
+      {"first.bin", Random(600000, 8), 10, false},      // in its first segment
+      {"short.bin", Random(300000, 9), 0, true},        // cut short
+  };
+  const fs::path src = work / "damaged";
+  for (const Case& c : cases) WriteFile(src / c.name, c.content);
+  ASSERT_EQ(Run({"backup", src.string()}).exitCode, 0);
+  std::map<std::string, fs::file_time_type> stamps;
+  for (const Case& c : cases) {
+    stamps[c.name] = fs::last_write_time(src / c.name);
+    const fs::path blob = BlobHolding(server.DataDir(), c.content);
+    ASSERT_FALSE(blob.empty()) << c.name;
+    std::string bytes = c.content;
+    if (c.truncate)
+      bytes.resize(bytes.size() / 2);
+    else
+      bytes[c.damageAt] = static_cast<char>(bytes[c.damageAt] ^ 0x5A);
+    fs::permissions(blob, fs::perms::owner_write, fs::perm_options::add);
+    std::ofstream(blob, std::ios::binary | std::ios::trunc) << bytes;
+    WriteFile(src / c.name, std::string("my newer local copy of ") + c.name);
+  }
+
+  for (const bool fast : {true, false}) {
+    const TRun restore = Run({"restore", "--overwrite", src.string()}, fast);
+    EXPECT_EQ(restore.exitCode, 1) << restore.err;
+    for (const Case& c : cases) {
+      EXPECT_NE(restore.err.find("failed: /"), std::string::npos) << restore.err;
+      EXPECT_NE(restore.err.find(std::string(c.name) + ": stored copy damaged"), std::string::npos)
+          << c.name << (fast ? " fast" : " standard") << "\n" << restore.err;
+      EXPECT_EQ(ReadFile(src / c.name), std::string("my newer local copy of ") + c.name);
+    }
+    EXPECT_EQ(CliSummary(restore.err)["FileErrorCount"], 4) << restore.err;
+  }
+
+  // The files as they were backed up: the next backup sends them again.
+  for (const Case& c : cases) {
+    WriteFile(src / c.name, c.content);
+    fs::last_write_time(src / c.name, stamps[c.name]);
+  }
+  const TRun heal = Run({"backup", src.string()});
+  ASSERT_EQ(heal.exitCode, 0) << heal.err;
+  const TRun back = Run({"restore", "--to", (work / "back").string(), "--flat", src.string()});
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  for (const Case& c : cases) EXPECT_TRUE(ReadFile(work / "back" / c.name) == c.content) << c.name;
+}
+
+// A restore onto a disk that runs full names each file that did not fit,
+// with the reason in words.
+TEST_F(Cli, RestoreOntoAFullDiskNamesEachFileThatDidNotFit) {
+  TSmallFileSystem disk("1m");
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Error() << ")";
+  const fs::path src = work / "large";
+  for (int i = 0; i < 4; ++i) WriteFile(src / ("p" + std::to_string(i) + ".bin"), Random(700000, 20 + i));
+  ASSERT_EQ(Run({"backup", src.string()}).exitCode, 0);
+
+  for (const bool fast : {true, false}) {
+    const TRun r = Run({"restore", "--to", disk.Root().string(), "--flat", src.string()}, fast);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const auto lines = LinesWith(r.err, ": no space left on the device");
+    EXPECT_GE(lines.size(), 3u) << r.err;
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind("failed: " + src.string() + "/p", 0), 0u) << line;
+    EXPECT_EQ(CliSummary(r.err)["FileErrorCount"], static_cast<long long>(lines.size())) << r.err;
+    for (const auto& e : fs::directory_iterator(disk.Root())) fs::remove_all(e.path());
+  }
 }
 
 TEST_F(Cli, ErrorsAreClearMessagesWithUsageExitCodes) {
