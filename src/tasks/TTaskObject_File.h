@@ -15,8 +15,12 @@ class TTaskObject_File_UP : public TTaskObject {
   void DetectFolders(IEngineContext& ctx) override;
   void CalcFolder(IEngineContext& ctx, const TFolderObjectPtr& folder) override;
   bool LoadObjects(IEngineContext& ctx) override;
-  // Task filter on top of the policy.
+  // Task filter on top of the policy. An object the user ticked answers to
+  // the policy alone, and below a ticked folder the path patterns that catch
+  // that folder do not apply.
   bool PassesFilter(IEngineContext& ctx, const std::string& path, bool isFolder);
+  // PassesFilter; a path it refuses is noted as excluded in the run's issues.
+  bool Admits(IEngineContext& ctx, const std::string& path, bool isFolder);
 
  private:
   // Breadth-first walk of one selected folder into whole folder entries.

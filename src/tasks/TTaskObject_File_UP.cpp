@@ -46,6 +46,49 @@ void CopyFilterEx(const api::TTaskFilterEx& r, TTaskFilterInfo& f) {
   f.FilterAttribute = r.FilterAttribute.value_or(f.IsFilterReadOnly || f.IsFilterHidden);
 }
 
+std::string_view WithoutTrailingSeparators(std::string_view path) {
+  while (path.size() > 1 && (path.back() == '/' || path.back() == kLocalSeparator))
+    path.remove_suffix(1);
+  return path;
+}
+
+bool IsAtOrBelow(std::string_view path, std::string_view folder) {
+  if (path.size() < folder.size() || path.substr(0, folder.size()) != folder) return false;
+  if (path.size() == folder.size()) return true;
+  const char next = path[folder.size()];
+  const char last = folder.empty() ? '\0' : folder.back();
+  return next == kLocalSeparator || next == '/' || last == kLocalSeparator || last == '/';
+}
+
+// Where a path stands among the objects the user chose: whether it is one of
+// them, and the deepest chosen folder it lies below.
+struct TChosenPlace {
+  bool IsChosen = false;
+  std::string Root;
+};
+
+TChosenPlace ChosenPlaceOf(const std::vector<TTaskFileObject>& objects, const std::string& path) {
+  TChosenPlace place;
+  const std::string_view p = WithoutTrailingSeparators(path);
+  for (const TTaskFileObject& o : objects) {
+    const std::string_view name = WithoutTrailingSeparators(o.ObjectName);
+    if (p == name) place.IsChosen = true;
+    if (o.ObjectKind == 1 && IsAtOrBelow(p, name) && name.size() > place.Root.size())
+      place.Root = std::string(name);
+  }
+  return place;
+}
+
+// A path pattern that catches a folder the user chose does not apply below
+// it: choosing the folder outweighs the pattern.
+void DropPatternsCatching(std::vector<std::string>& patterns, const std::string& root) {
+  std::erase_if(patterns, [&](const std::string& p) {
+    return IsPathPattern(p) && PatternPasses(p, root);
+  });
+}
+
+constexpr char kExcludedText[] = "被过滤规则排除";
+
 }  // namespace
 
 TTaskObject_FileBackup_UP::TTaskObject_FileBackup_UP(std::string userCode)
@@ -103,10 +146,14 @@ bool TTaskObject_File_UP::PassesFilter(IEngineContext& ctx, const std::string& p
                                        bool isFolder) {
   if (!ctx.Tasks().PassesPolicy(ctx, path, isFolder)) return false;
   TTaskFilterInfo f;
+  TChosenPlace place;
   {
     auto lock = Lock();
+    place = ChosenPlaceOf(FileObjects.Items, path);
+    if (place.IsChosen) return true;  // what the user ticked, the task's filter never drops
     f = FilterInfo;
   }
+  if (!place.Root.empty()) DropPatternsCatching(f.ExcludeList, place.Root);
   const bool needsFacts = f.FilterAttribute ||
                           (!isFolder && (f.FilterCreateDate || f.FilterUpdateDate || f.FilterSize));
   std::optional<TFileFacts> facts;
@@ -132,6 +179,12 @@ bool TTaskObject_File_UP::PassesFilter(IEngineContext& ctx, const std::string& p
   return PassesPatternLists(f.IncludeList, f.ExcludeList, path, isFolder, [&ctx] { ctx.Pace(1); });
 }
 
+bool TTaskObject_File_UP::Admits(IEngineContext& ctx, const std::string& path, bool isFolder) {
+  if (PassesFilter(ctx, path, isFolder)) return true;
+  NoteSkipped(TFileIssue::kExcluded, path, isFolder, kExcludedText);
+  return false;
+}
+
 // ------------------------------------------------------------------ walks
 
 void TTaskObject_File_UP::DetectFolders(IEngineContext& ctx) {
@@ -140,9 +193,12 @@ void TTaskObject_File_UP::DetectFolders(IEngineContext& ctx) {
     if (object.ObjectKind == 1) {
       WalkFolder(ctx, object.ObjectName);
     } else {
+      // A ticked file's folder answers to the policy alone.
       const std::string folder = LocalParentFolder(object.ObjectName);
-      if (PassesFilter(ctx, folder, true))
+      if (ctx.Tasks().PassesPolicy(ctx, folder, true))
         IfRunning(*this, [&] { FolderList.AddFolder(folder, false); });
+      else
+        NoteSkipped(TFileIssue::kExcluded, object.ObjectName, false, kExcludedText);
     }
     ctx.Pace(10);
   }
@@ -150,7 +206,7 @@ void TTaskObject_File_UP::DetectFolders(IEngineContext& ctx) {
 
 void TTaskObject_File_UP::WalkFolder(IEngineContext& ctx, const std::string& folder) {
   WalkUploadFolder(*this, ctx, folder, [&](const std::string& path, bool isFolder) {
-    return PassesFilter(ctx, path, isFolder);
+    return Admits(ctx, path, isFolder);
   });
 }
 
@@ -158,7 +214,7 @@ void TTaskObject_File_UP::CalcFolder(IEngineContext& ctx, const TFolderObjectPtr
   if (!folder) return;
   QueueUploadFolderFiles(
       *this, ctx, *folder,
-      [&](const std::string& path, bool isFolder) { return PassesFilter(ctx, path, isFolder); },
+      [&](const std::string& path, bool isFolder) { return Admits(ctx, path, isFolder); },
       [&](const std::string& file) { PostBag.AddLocalFile(file); });
 }
 

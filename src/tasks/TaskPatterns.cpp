@@ -1,6 +1,9 @@
 // The pattern test shared by the administrator's policy and the task
-// filters. A pattern is either a path pattern (folders only, substring) or a
-// name pattern (files only, wildcard when it holds "*", else substring).
+// filters. A pattern is either a path pattern (folders only) or a name
+// pattern (files only, wildcard when it holds "*", else substring). A path
+// pattern of the Windows form ("\" or ":") is a substring test; one written
+// with "/" alone matches whole path components, anchored at the root when it
+// begins with "/", so that "/dev" never catches "/home/devon".
 
 #include <cstdint>
 #include <filesystem>
@@ -113,6 +116,28 @@ bool WildcardMatch(std::string_view patternText, std::string_view text) {
   return p == pattern.size();
 }
 
+std::string_view WithoutTrailingSlashes(std::string_view text) {
+  while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
+  return text;
+}
+
+// "/a/b" holds the folder "/a/b" and what is below it; "a/b" holds any run of
+// whole components "a/b" within the path. Letters compared exactly.
+bool ComponentsMatch(std::string_view pattern, std::string_view path) {
+  pattern = WithoutTrailingSlashes(pattern);
+  path = WithoutTrailingSlashes(path);
+  if (pattern == "/") return true;
+  if (pattern.front() == '/') {
+    return path.size() >= pattern.size() && path.substr(0, pattern.size()) == pattern &&
+           (path.size() == pattern.size() || path[pattern.size()] == '/');
+  }
+  std::string framedPath = "/";
+  framedPath.append(path).push_back('/');
+  std::string framedPattern = "/";
+  framedPattern.append(pattern).push_back('/');
+  return framedPath.find(framedPattern) != std::string::npos;
+}
+
 }  // namespace
 
 bool IsPathPattern(const std::string& pattern) {
@@ -125,7 +150,13 @@ bool PatternApplies(const std::string& pattern, bool isFolder) {
   return IsPathPattern(pattern) == isFolder;
 }
 
+bool IsComponentPattern(const std::string& pattern) {
+  return kPlatformSeparator == '/' && IsPathPattern(pattern) &&
+         pattern.find_first_of("\\:") == std::string::npos;
+}
+
 bool PatternPasses(const std::string& pattern, const std::string& path) {
+  if (IsComponentPattern(pattern)) return ComponentsMatch(pattern, path);
   if (!IsPathPattern(pattern) && pattern.find('*') != std::string::npos)
     return WildcardMatch(pattern, path);
   return path.find(pattern) != std::string::npos;

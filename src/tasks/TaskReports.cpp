@@ -72,10 +72,28 @@ void FailedObjectPlace(const TPostBagItem& item, bool isDownload, std::string& n
   folder = item.ObjectFolder;
 }
 
+// A backup whose filters or policy left out everything it found says so:
+// a run that stored nothing is no clean run.
+bool NoteAllExcluded(IEngineContext& ctx, TTaskObject& task) {
+  const std::int64_t excluded = task.RunIssues.Count(TFileIssue::kExcluded);
+  std::string name;
+  {
+    auto lock = task.Lock();
+    if (task.TaskDirection != 0 || excluded == 0) return false;
+    name = task.TaskName;
+  }
+  if (task.PostBag.Counters().TotalFileCount.load() > 0) return false;
+  ctx.Notes().ShowNote("任务“" + name + "”结束：所选内容都被过滤规则或策略排除（" +
+                           std::to_string(excluded) + " 个文件或目录），没有备份任何文件。详见任务报告。",
+                       kNoteWarning);
+  return true;
+}
+
 }  // namespace
 
 void NoteRunOutcome(IEngineContext& ctx, TTaskObject& task) {
   constexpr std::size_t kNamed = 3;
+  if (NoteAllExcluded(ctx, task)) return;
   const std::int64_t failed = task.PostBag.Counters().FileErrorCount.load();
   const std::int64_t kept = task.RunIssues.Count(TFileIssue::kExistsLocally);
   if (failed == 0 && kept == 0) return;

@@ -35,8 +35,13 @@ struct TDefaultPolicy {
 // other pattern is a name pattern and applies to files only.
 bool IsPathPattern(const std::string& pattern);
 bool PatternApplies(const std::string& pattern, bool isFolder);
-// The test of one applying pattern on a full path: wildcard match (case
-// ignored) when it holds "*", else an exact substring test.
+// A path pattern written with "/" alone, on a platform whose separator is
+// "/": it matches whole components, anchored at the root when it begins
+// with "/" ("/dev" is the folder /dev and what is below it, never /devel).
+bool IsComponentPattern(const std::string& pattern);
+// The test of one applying pattern on a full path: the component test for
+// the patterns above, wildcard match (case ignored) for a name pattern that
+// holds "*", else an exact substring test.
 bool PatternPasses(const std::string& pattern, const std::string& path);
 // Include list: every applying pattern must pass; exclude list: the first
 // applying pattern that passes rejects. pace is called after the patterns at

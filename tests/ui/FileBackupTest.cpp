@@ -107,15 +107,6 @@ class FileBackupTest : public QObject {
     return Tree().Mark(node);
   }
   QStringList Chosen() { return PathsOf(Selection().Normalised()); }
-  // The default exclude lines are substring tests: a checkout below "/tmp"
-  // or "/run" would exclude the fixture itself. Keep the others.
-  void KeepFixtureIncluded(TFilterPage* filter) {
-    QStringList lines;
-    for (const QString& line : DefaultExcludeLines())
-      if (!m_home.contains(line)) lines << line;
-    filter->ExcludeBox()->setPlainText(lines.join('\n'));
-  }
-
   // The names the server holds in the backup store folder.
   QStringList Stored(const QString& folder) {
     QStringList names;
@@ -129,9 +120,12 @@ class FileBackupTest : public QObject {
  private slots:
   void initTestCase() {
     m_oldHome = qgetenv("HOME");
-    m_home = QDir::cleanPath(QDir::tempPath() + "/../filebackup-home");
+    // Below "/tmp" and named like "/dev": the default exclude lines must
+    // leave a chosen home folder like this one whole.
+    m_home = QDir::cleanPath(QDir::tempPath() + "/filebackup-devon");
     QDir(m_home).removeRecursively();
-    for (const char* f : {"a/doc/d1.txt", "a/docs2/x.txt", "a/docs2/y.txt", "b/f1.txt",
+    for (const char* f : {"a/doc/d1.txt", "a/docs2/x.txt", "a/docs2/y.txt", "a/docs2/notes~old.txt",
+                          "a/docs2/draft.txt~", "b/f1.txt",
                           "b/f2.txt", "b/f3.txt", "c/sub1/s.txt", "c/sub2/t.txt",
                           "e/only/z.txt", "e/e1.txt", "far/g1.txt", "far/g2.txt", "far/g3.txt"})
       WriteFile(H(f), QByteArray("content of ") + f);
@@ -260,7 +254,6 @@ class FileBackupTest : public QObject {
     QVERIFY(Select("far"));
     Tick("g1.txt");
     Tick("g3.txt");
-    KeepFixtureIncluded(m_screen->Filter());
     m_screen->RunNowButton()->click();
     QCOMPARE(Info().Tasks().Count(), 1u);
     const auto task = Info().Tasks().Snapshot().at(0);
@@ -286,7 +279,6 @@ class FileBackupTest : public QObject {
     QVERIFY(Select("far"));
     Tick("g1.txt");
     Tick("g2.txt");
-    KeepFixtureIncluded(m_screen->Filter());
     m_screen->Filter()->ExcludeBox()->appendPlainText("y.txt");
     auto dialog = OnNextModal([](QWidget* modal) {
       auto* d = qobject_cast<TForm_BR_TaskSetting*>(modal);
@@ -311,7 +303,8 @@ class FileBackupTest : public QObject {
     QVERIFY(HasNote(U("任务") + QString::number(task->TaskID) + U("已启动,请到执行区查看详情..."), 0));
     QTRY_VERIFY_WITH_TIMEOUT(task->State() == kStateTerminated, 20000);
     QCOMPARE(Stored(H("far")), (QStringList{"g1.txt", "g2.txt"}));
-    QCOMPARE(Stored(H("a/docs2")), QStringList{"x.txt"});  // y.txt excluded
+    // y.txt by the added line, draft.txt~ by "*~"
+    QCOMPARE(Stored(H("a/docs2")), (QStringList{"notes~old.txt", "x.txt"}));
 
     QTRY_VERIFY_WITH_TIMEOUT(Info().Tasks().ReloadWhenIdle(Info()), 10000);
     const auto back = Info().Tasks().FindTask(task->TaskID);
@@ -325,7 +318,7 @@ class FileBackupTest : public QObject {
     QCOMPARE(back->ScheduleInfo.DelayExcuteMinute, 10);
     QCOMPARE(back->FileObjects.Items.size(), 3u);
     QCOMPARE(back->FilterInfo.ExcludeList.back(), std::string("y.txt"));
-    QCOMPARE(back->FilterInfo.ExcludeList.front(), std::string("~"));
+    QCOMPARE(back->FilterInfo.ExcludeList.front(), std::string("/proc"));
   }
 
   void dialogChecksOnBothButtons_data() {
@@ -442,7 +435,6 @@ class FileBackupTest : public QObject {
     sync->RunNowButton()->click();
     QVERIFY2(HasNote(U("还未选择目标!"), 2), qPrintable(DescribeNotes()));
     QVERIFY(sync->Tree()->Reveal(sync->Tree()->Desktop()->child(0), H("b")));
-    KeepFixtureIncluded(sync->Filter());
     sync->RunNowButton()->click();
     QCOMPARE(Info().Tasks().Count(), 1u);
     const auto id = Info().Tasks().Snapshot().at(0)->TaskID;

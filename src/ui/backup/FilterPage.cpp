@@ -68,7 +68,9 @@ QStringList DefaultExcludeLines() {
   return {"\\Program Files", "~", "C:\\WINDOWS\\system32", "*.tmp", "*.temp",
           "\\Temp", "\\Temporary", "\\Windows", "\\Winnt", "\\System Volume"};
 #else
-  return {"~", "*.tmp", "*.temp", "/proc", "/sys", "/dev", "/run", "/tmp"};
+  // Anchored system folders and temporary or editor-backup names: none of
+  // them can catch a user's own folder.
+  return {"/proc", "/sys", "/dev", "/run", "/tmp", "*.tmp", "*.temp", "*~"};
 #endif
 }
 

@@ -105,7 +105,7 @@ TEST_F(UploadWalkTest, AFileOfAFolderTheWalkAddedLeavesTheEntryWhole) {
 
 TEST_F(UploadWalkTest, PatternsAndPolicyApplyToFilesAndFolders) {
   task->FilterInfo.AddPattern("*.tmp", false);
-  task->FilterInfo.AddPattern("/deeper", false);
+  task->FilterInfo.AddPattern("deeper/", false);
   TDefaultPolicy policy;
   policy.ExcludeList = {"other"};
   ctx.Tasks().SetPolicy(policy);
@@ -113,6 +113,8 @@ TEST_F(UploadWalkTest, PatternsAndPolicyApplyToFilesAndFolders) {
   EXPECT_THAT(Queued(), UnorderedElementsAreArray({tree.Path("a.txt"), tree.Path(".hidden.txt"),
                                                    tree.Path("sub/c.txt"), tree.Path(".hid/e.txt"),
                                                    tree.Path(".hid/inner/f.txt")}));
+  // b.tmp, sub/other.txt and the folder sub/deeper, each counted once
+  EXPECT_EQ(task->RunIssues.Count(TFileIssue::kExcluded), 3);
 }
 
 TEST_F(UploadWalkTest, SizeLimitsAreInclusiveMebibytes) {

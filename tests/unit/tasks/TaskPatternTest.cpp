@@ -2,6 +2,7 @@
 
 #include "FakeEngineContext.h"
 #include "TempTree.h"
+#include "tasks/TTaskObject_File.h"
 #include "tasks/Unit_Handler_TaskObjectList.h"
 
 namespace solvane {
@@ -35,18 +36,40 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"OneIncludeMatches", {"*.doc"}, {}, "/a/b.DOC", false, true},
         // One path-pattern include: every file passes, folders only when they hold it.
         ListCase{"PathIncludeFile", {"/Projects"}, {}, "/home/x.txt", false, true},
-        ListCase{"PathIncludeFolderIn", {"/Projects"}, {}, "/home/Projects/a", true, true},
+        ListCase{"PathIncludeFolderIn", {"/home/Projects"}, {}, "/home/Projects/a", true, true},
+        ListCase{"PathIncludeAnchored", {"/Projects"}, {}, "/home/Projects/a", true, false},
         ListCase{"PathIncludeFolderOut", {"/Projects"}, {}, "/home/other", true, false},
         ListCase{"PathIncludeExactCase", {"/Projects"}, {}, "/home/projects", true, false},
         // "~" is a name pattern: files holding it are out, folders never.
         ListCase{"TildeFile", {}, {"~"}, "/a/~b.txt", false, false},
         ListCase{"TildeOtherFile", {}, {"~"}, "/a/b.txt", false, true},
         ListCase{"TildeFolder", {}, {"~"}, "/a/~tmp", true, true},
-        // "/Temp" is a path pattern: folders holding it are out, files never.
-        ListCase{"TempFolder", {}, {"/Temp"}, "/home/Temp/x", true, false},
-        ListCase{"TempFile", {}, {"/Temp"}, "/home/Temp/a.txt", false, true},
-        ListCase{"TempOtherCase", {}, {"/Temp"}, "/home/temp", true, true},
+        // "Temp/" is a path pattern: folders holding that component are out, files never.
+        ListCase{"TempFolder", {}, {"Temp/"}, "/home/Temp/x", true, false},
+        ListCase{"TempFile", {}, {"Temp/"}, "/home/Temp/a.txt", false, true},
+        ListCase{"TempOtherCase", {}, {"Temp/"}, "/home/temp", true, true},
+        ListCase{"TempPartOfAName", {}, {"Temp/"}, "/home/MyTemp/x", true, true},
+        // "/dev" is anchored at the root and takes whole components only.
+        ListCase{"AnchoredItself", {}, {"/dev"}, "/dev", true, false},
+        ListCase{"AnchoredWithSeparator", {}, {"/dev"}, "/dev/", true, false},
+        ListCase{"AnchoredBelow", {}, {"/dev"}, "/dev/shm", true, false},
+        ListCase{"AnchoredLongerName", {}, {"/dev"}, "/devel", true, true},
+        ListCase{"AnchoredHomeFolder", {}, {"/dev"}, "/home/devon", true, true},
+        ListCase{"AnchoredNotAtRoot", {}, {"/tmp"}, "/home/ann/tmp", true, true},
+        ListCase{"AnchoredTrailingSlash", {}, {"/run/"}, "/run/user/1000", true, false},
+        ListCase{"AnchoredRunbooks", {}, {"/run"}, "/home/ann/runbooks", true, true},
+        ListCase{"AnchoredTwoLevels", {}, {"/home/ann/cache"}, "/home/ann/cache/x", true, false},
+        ListCase{"AnchoredTwoLevelsLonger", {}, {"/home/ann/cache"}, "/home/ann/caches", true, true},
+        ListCase{"RelativeComponents", {}, {"build/cache"}, "/src/build/cache/x", true, false},
+        ListCase{"RelativeComponentsPartial", {}, {"build/cache"}, "/src/mybuild/cache", true, true},
+        ListCase{"RootCatchesAll", {}, {"/"}, "/home", true, false},
+        // The Windows forms keep the substring test.
         ListCase{"ColonIsAPathMark", {}, {"C:"}, "C:/docs", true, false},
+        ListCase{"BackslashSubstring", {}, {"\\Temp"}, "C:\\Users\\Temp2", true, false},
+        // "*~" takes editor backups only.
+        ListCase{"EditorBackup", {}, {"*~"}, "/a/notes.txt~", false, false},
+        ListCase{"TildeInsideAName", {}, {"*~"}, "/a/notes~old.txt", false, true},
+        ListCase{"TildeInAFolderName", {}, {"*~"}, "/a/backup~2024/x.txt", false, true},
         // "*.tmp" rejects files only, letter case ignored.
         ListCase{"TmpFile", {}, {"*.tmp"}, "/a/b.TMP", false, false},
         ListCase{"TmpFolder", {}, {"*.tmp"}, "/a/x.tmp", true, true},
@@ -119,13 +142,45 @@ TEST_F(PolicyTest, SizeLimitIsFormedIn64Bits) {
 }
 
 TEST_F(PolicyTest, NoLimitAndPatternsApplyTogether) {
-  SetPolicy(-1, {}, {"*.mp3", "/cache"});
+  SetPolicy(-1, {}, {"*.mp3", "cache/"});
   EXPECT_TRUE(Passes(tree.File("a.bin", 3 * 1048576), false));
   EXPECT_FALSE(Passes(tree.Path("song.MP3"), false));
   EXPECT_FALSE(Passes(tree.Folder("x/cache"), true));
   ctx.Tasks().ClearTasks();  // clearing the list resets the policy
   EXPECT_TRUE(Passes(tree.Path("song.MP3"), false));
   EXPECT_EQ(ctx.Tasks().Policy().PolicyID, -1);
+}
+
+// What the user ticked is kept whatever the task's filter says; below a
+// ticked folder the path patterns that catch that folder do not apply, the
+// others and the name patterns do. The policy applies throughout.
+TEST(ChosenObjects, AreNeverDroppedByTheTaskFilter) {
+  testsupport::TFakeEngineContext ctx;
+  TTaskObject_FileBackup_UP task("ann");
+  task.FileObjects.Add("/tmp/work", 1);
+  task.FileObjects.Add("/tmp/loose.tmp", 0);
+  for (const char* line : {"/proc", "/sys", "/dev", "/run", "/tmp", "*.tmp", "*.temp", "*~"})
+    task.FilterInfo.AddPattern(line, false);
+  struct Case {
+    const char* path;
+    bool isFolder;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"/tmp/work", true, true},            {"/tmp/work/", true, true},
+      {"/tmp/work/sub/deeper", true, true}, {"/tmp/work/proc", true, true},
+      {"/tmp/work/a.txt", false, true},     {"/tmp/work/a.tmp", false, false},
+      {"/tmp/work/b.txt~", false, false},   {"/tmp/loose.tmp", false, true},
+      {"/tmp", true, false},                {"/tmp/other", true, false},
+      {"/tmp/workshop", true, false},       {"/home/ann/devel", true, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(task.PassesFilter(ctx, c.path, c.isFolder), c.passes) << c.path;
+
+  TDefaultPolicy policy;
+  policy.ExcludeList = {"work/"};
+  ctx.Tasks().SetPolicy(policy);
+  EXPECT_FALSE(task.PassesFilter(ctx, "/tmp/work", true));
+  EXPECT_FALSE(task.PassesFilter(ctx, "/tmp/work/sub", true));
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ TEST_F(ReportsTest, StopReportSendsItsFieldsInOrderAndThenTheErrorsInBatchesOfTe
           "UCode", "TaskID", "TaskName", "TaskKind", "TaskDirection", "SessionID", "Comment",
           "IsTemporary", "FolderTotalCount", "FolderCount", "TotalFileCount", "TotalDoneFileSize",
           "FileWaitedCount", "FileCheckedCount", "FileCheckedAndNoChangeCount",
-          "FileCheckedAndNeedUpCount", "FileDispatchedCount", "FileDoneCount", "FileErrorCount"}));
+          "FileCheckedAndNeedUpCount", "FileDispatchedCount", "FileDoneCount", "FileErrorCount",
+          "FileFilteredCount", "FileSkippedCount", "FileNotDoneCount", "RunInterrupted"}));
+  EXPECT_EQ(stop[0].FieldByName(1, "RunInterrupted").AsString(), "1");  // two folders left
   EXPECT_EQ(stop[0].FieldByName(1, "Comment").AsString(), "line1\x02line2");
   EXPECT_EQ(stop[0].FieldByName(1, "FolderTotalCount").AsString(), "3");
   EXPECT_EQ(stop[0].FieldByName(1, "FolderCount").AsString(), "2");
