@@ -315,9 +315,9 @@ void SendSegment(TRequestContext& ctx, TFileFields& f) {
 
 // Record set n: the fields of TUpDown.DownLoad. The reply's extra data holds
 // the segments one after the other; reply record set n: ErrNo, ErrMsg,
-// Source_Size, the length of its segment, and ContentSha256. Segments that would take the
-// reply beyond kMaxDataPerReply are refused, to be
-// asked for again.
+// Source_Size, the length of its segment, and ContentSha256. Segments that
+// would take the reply beyond kMaxDataPerReply are refused, to be asked for
+// again.
 void DownLoadFiles(TRequestContext& ctx) {
   if (!CheckRecordCount(ctx)) return;
   for (int n = 1; n <= ctx.RecordSets(); ++n) {

@@ -94,8 +94,7 @@ BlobPlacement TFileBlobStore::PlaceBytes(std::string_view bytes, const std::stri
 }
 
 // A rename within the blob folder replaces the damaged file in one step.
-BlobPlacement TFileBlobStore::Replace(const fs::path& file, const std::string& h,
-                                      TBlobSync& sync) {
+BlobPlacement TFileBlobStore::Replace(const fs::path& file, const std::string& h, TBlobSync& sync) {
   fs::path target;
   if (auto ended = Prepare(h, false, sync, target)) return *ended;
   std::error_code ec;

@@ -83,8 +83,8 @@ class TFileBlobStore : public IBlobStore {
   bool Unplace(const std::string& sha256Hex, const std::filesystem::path& file) override;
   bool Sync(const TBlobSync& sync) override;
   bool Has(const std::string& sha256Hex) const override;
-  bool Read(const std::string& sha256Hex, std::uint64_t offset, std::size_t size,
-            std::string& out, std::uint64_t& blobSize) const override;
+  bool Read(const std::string& sha256Hex, std::uint64_t offset, std::size_t size, std::string& out,
+            std::uint64_t& blobSize) const override;
   std::optional<std::uint64_t> Size(const std::string& sha256Hex) const override;
   bool Remove(const std::string& sha256Hex) override;
 

@@ -27,8 +27,7 @@ class TDownloadHash {
 
   // True when the hash holds exactly the first `offset` bytes of this blob
   // file (its hash and how often its file was replaced).
-  bool Continues(const std::string& sha256, std::int64_t replacedCount,
-                 std::uint64_t offset) const;
+  bool Continues(const std::string& sha256, std::int64_t replacedCount, std::uint64_t offset) const;
   // Starts over, empty, for this blob file.
   void Start(const std::string& sha256, std::int64_t replacedCount);
   void Add(std::string_view bytes);

@@ -446,8 +446,9 @@ SegmentRead TFileStore::ReadSegment(const TVersion& v, std::int64_t order, TDown
     return Damaged(v, "the blob file is missing", out);
   }
   if (blobSize != static_cast<std::uint64_t>(v.size) || out.size() != want)
-    return Damaged(v, "the file has " + std::to_string(blobSize) + " bytes, " +
-                          std::to_string(v.size) + " recorded",
+    return Damaged(v,
+                   "the file has " + std::to_string(blobSize) + " bytes, " +
+                       std::to_string(v.size) + " recorded",
                    out);
   std::string whole;
   if (want == static_cast<std::size_t>(v.size))
@@ -469,7 +470,8 @@ bool TFileStore::HashInOrder(const TVersion& v, std::uint64_t offset, std::strin
     std::string prefix;
     std::uint64_t blobSize = 0;
     for (std::uint64_t at = 0; at < offset; at += prefix.size()) {
-      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(offset - at, 4 * kSegmentSize));
+      const auto want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(offset - at, 4 * kSegmentSize));
       if (!m_blobs.Read(v.sha256, at, want, prefix, blobSize) || prefix.size() != want) {
         running.Finish();
         return false;

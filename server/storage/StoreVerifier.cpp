@@ -31,7 +31,7 @@ struct TUsedBlob {
   std::int64_t minSize = 0;
   std::int64_t maxSize = 0;
   std::optional<std::int64_t> recordedSize;  // the blob table's row
-  bool markedDamaged = false;                 // found damaged before, not healed since
+  bool markedDamaged = false;                // found damaged before, not healed since
 };
 
 bool IsHashName(const std::string& s) {

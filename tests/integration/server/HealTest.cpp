@@ -149,7 +149,8 @@ TEST_F(Heal, GoodContentRepliesCarryItsHashAndKeepTheirFields) {
       const TDownload d = Download(client, f, way);
       SCOPED_TRACE(f.name + " by " + NameOf(way));
       ASSERT_EQ(d.errNos, std::vector<int>(d.errNos.size(), 1));
-      EXPECT_EQ(d.errNos.size(), static_cast<std::size_t>(SegmentsOf(f) - (way == Way::kDownLoadFromSegment2)));
+      EXPECT_EQ(d.errNos.size(),
+                static_cast<std::size_t>(SegmentsOf(f) - (way == Way::kDownLoadFromSegment2)));
       EXPECT_TRUE(d.bytes == f.content.substr(way == Way::kDownLoadFromSegment2 ? kSeg : 0));
       EXPECT_EQ(d.hashes, std::vector<std::string>(d.hashes.size(), sha));
     }
@@ -237,14 +238,16 @@ TEST_F(Heal, DamagedContentFailsItsDownloadIsAskedForAgainAndHealsInPlace) {
   // One version each: the heal added none.
   const TListing listing = Show(client, "u1", 100, "C:/heal");
   ASSERT_EQ(listing.rows.size(), cases.size());
-  for (const auto& row : listing.rows) EXPECT_EQ(row.at("ObjectVersion"), "1") << row.at("ObjectName");
+  for (const auto& row : listing.rows)
+    EXPECT_EQ(row.at("ObjectVersion"), "1") << row.at("ObjectName");
 
   const auto verify = server.Admin({"verify"});
   EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
   for (const Case& c : cases)
     EXPECT_NE(verify.out.find("healed: " + server::Sha256Hex(c.file.content) + " ("),
               std::string::npos)
-        << c.label << "\n" << verify.out;
+        << c.label << "\n"
+        << verify.out;
   const auto next = server.Admin({"verify"});
   EXPECT_EQ(next.out.find("healed: "), std::string::npos) << "each heal is reported once\n"
                                                           << next.out;
@@ -275,7 +278,8 @@ TEST_F(Heal, VerifyMarksWhatItFindsAndReportsWhatItFindsSoundAgain) {
   EXPECT_EQ(healed.exitCode, 0) << healed.out;
   for (const TFileSpec* f : {&bySend, &byHand})
     EXPECT_NE(healed.out.find("healed: " + server::Sha256Hex(f->content)), std::string::npos)
-        << f->name << "\n" << healed.out;
+        << f->name << "\n"
+        << healed.out;
   EXPECT_NE(healed.out.find("by the upload of C:/v/sent.bin by user u1"), std::string::npos)
       << healed.out;
   EXPECT_FALSE(MarkedDamaged(byHand.content));
