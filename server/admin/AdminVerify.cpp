@@ -1,6 +1,8 @@
 // `admin verify [--sample PERCENT] [--repair]`: checks the stored blobs
-// against the database (see storage/StoreVerifier.h). Exit status 1 when
-// anything is damaged, missing or left unused; progress on standard error.
+// against the database (see storage/StoreVerifier.h), marks the damaged ones
+// for the next backup to heal and lists the contents healed since the last
+// check. Exit status 1 when anything is damaged, missing or left unused;
+// progress on standard error.
 
 #include <chrono>
 #include <cstdlib>
@@ -59,7 +61,10 @@ void RegisterAdminVerifyCommands(TAdminRegistry& r) {
          "",
          "verify [--sample PERCENT] [--repair]",
          "re-hash the stored blobs (all, or a random share), check every version's blob and "
-         "the database; --repair moves unused blob files into quarantine/. Exit 1 on damage",
+         "the database; damaged contents are marked, so that the next backup of a file "
+         "holding them sends it again and heals them, and each content healed since the last "
+         "check is listed once (\"healed: HASH ...\"); --repair moves unused blob files "
+         "into quarantine/. Exit 1 on damage",
          0,
          0,
          {"sample", "repair"},

@@ -20,6 +20,7 @@ TRecordRequest::TRecordRequest(TRequestContext& whole, int n, std::string_view e
     : m_pack(RecordAsPack(whole, n)),
       m_ctx(whole.Services(), m_pack, extra, whole.PeerAddress()) {
   m_ctx.SetSession(whole.Session());
+  m_ctx.SetDownloadHash(whole.DownloadHash());
 }
 
 void TRecordRequest::Answer(TQorPack& reply, int n,

@@ -115,7 +115,13 @@ bool FitsIntoSpace(TRequestContext& ctx, TFileStore& files, const std::string& u
   return true;
 }
 
+bool IsUnchanged(const TVersion& newest, const TFileFields& f) {
+  return newest.size == f.size && newest.objectDate == f.objectDate;
+}
+
 // An unchanged file costs one indexed lookup: no space check, no transaction.
+// One whose stored content was found damaged is asked for again, to heal
+// it: that adds no version, so its space is not checked either.
 void Check(TRequestContext& ctx) {
   TFileFields f;
   if (!ReadFileFields(ctx, StoreAccess::kWrite, f)) return;
@@ -125,10 +131,12 @@ void Check(TRequestContext& ctx) {
   const std::optional<TNewestFile>& newest = *found;
   std::int64_t action = 1, position = 0;
   // A mail message whose description changed is sent again.
-  if (newest && newest->version.size == f.size && newest->version.objectDate == f.objectDate &&
-      (f.store.kind != kMailStore || newest->cargo2 == ctx.Str("ObjectCargo2"))) {
+  const bool unchanged = newest && IsUnchanged(newest->version, f) &&
+                         (f.store.kind != kMailStore || newest->cargo2 == ctx.Str("ObjectCargo2"));
+  const bool heals = unchanged && newest->version.damaged && f.size > 0;
+  if (unchanged && !heals) {
     action = 0;
-  } else if (!FitsIntoSpace(ctx, files, f.store.user, f.size)) {
+  } else if (!heals && !FitsIntoSpace(ctx, files, f.store.user, f.size)) {
     return;
   } else if (f.size == 0) {
     // The client sends no segment for an empty file and counts it done after
@@ -151,6 +159,13 @@ void Check(TRequestContext& ctx) {
   ctx.Reply().AddInteger(1, "Action", action);
   ctx.Reply().AddInteger(1, "refPosition", position);
   ctx.Reply().AddInteger(1, "refVerifyValue", 0);
+}
+
+// The upload of an unchanged file whose content was found damaged: it adds
+// no version (the lookup's failure is left to the upload).
+bool HealsDamagedContent(TRequestContext& ctx, const TFileFields& f) {
+  auto newest = FileStoreOf(ctx).NewestVersion(f.store, f.folder, f.name);
+  return newest.Ok() && *newest && (*newest)->damaged && IsUnchanged(**newest, f);
 }
 
 // The segment an upload request writes, checked; nullopt with the failure
@@ -180,7 +195,7 @@ std::optional<TUploadSegment> ReadUpload(TRequestContext& ctx, TFileFields& f) {
   // A file that comes whole has its space checked with its version, in the
   // batch that stores it; the first of several segments is checked before
   // anything is staged.
-  if (offset == 0 && !segment.IsWhole()) {
+  if (offset == 0 && !segment.IsWhole() && !HealsDamagedContent(ctx, f)) {
     TFileStore files = FileStoreOf(ctx);
     if (!FitsIntoSpace(ctx, files, f.store.user, f.size)) return std::nullopt;
   }
@@ -264,7 +279,9 @@ void DownLoad(TRequestContext& ctx) {
   SendSegment(ctx, f);
 }
 
-// One segment of the version the request chooses; the last one is logged.
+// One segment of the version the request chooses, checked against the
+// content's hash as it is read (a damaged content sends no bytes); the reply
+// names that hash. The last segment is logged.
 void SendSegment(TRequestContext& ctx, TFileFields& f) {
   std::int64_t order = 0;
   if (!ctx.RequireInt("SegmentOrder", order)) return;
@@ -279,8 +296,15 @@ void SendSegment(TRequestContext& ctx, TFileFields& f) {
   if (!chosen.Ok()) return (void)ctx.FailStorage(chosen.Error());
   const std::optional<TVersion>& version = *chosen;
   if (!version) return (void)ctx.Fail(kErrNotFound, "no such file in the store");
-  if (!files.ReadSegment(*version, order, ctx.ExtraOut()))
-    return (void)ctx.Fail(kErrStorage, "the server could not read the file");
+  switch (files.ReadSegment(*version, order, ctx.DownloadHash(), ctx.ExtraOut())) {
+    case SegmentRead::kOk:
+      break;
+    case SegmentRead::kDamaged:
+      return (void)ctx.Fail(kErrDamaged, "the stored copy of this file is damaged");
+    case SegmentRead::kUnreadable:
+      return (void)ctx.Fail(kErrStorage, "the server could not read the file");
+  }
+  ctx.Reply().AddString(1, kContentHashField, version->sha256);
   const std::int64_t end =
       (order - 1) * kSegmentSize + static_cast<std::int64_t>(ctx.ExtraOut().size());
   const bool last =
@@ -290,10 +314,10 @@ void SendSegment(TRequestContext& ctx, TFileFields& f) {
 }
 
 // Record set n: the fields of TUpDown.DownLoad. The reply's extra data holds
-// the segments one after the other; reply record set n: ErrNo, ErrMsg and
-// Source_Size, the length of its segment. Segments that would take the
-// reply beyond kMaxDataPerReply are refused, to be
-// asked for again.
+// the segments one after the other; reply record set n: ErrNo, ErrMsg,
+// Source_Size, the length of its segment, and ContentSha256. Segments that
+// would take the reply beyond kMaxDataPerReply are refused, to be asked for
+// again.
 void DownLoadFiles(TRequestContext& ctx) {
   if (!CheckRecordCount(ctx)) return;
   for (int n = 1; n <= ctx.RecordSets(); ++n) {
@@ -306,7 +330,7 @@ void DownLoadFiles(TRequestContext& ctx) {
       one.Ctx().Reply().AddInteger(1, "Source_Size", static_cast<std::int64_t>(data.size()));
       ctx.ExtraOut() += data;
     }
-    one.Answer(ctx.Reply(), n, {"Source_Size"});
+    one.Answer(ctx.Reply(), n, {"Source_Size", kContentHashField});
   }
 }
 

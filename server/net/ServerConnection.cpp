@@ -213,6 +213,7 @@ std::string TServerConnection::Answer(const TRequest& request, bool& malformed) 
     return {};
   }
   TRequestContext ctx(m_services, pack, extra, m_peer);
+  ctx.SetDownloadHash(&m_downloadHash);
   if (m_refusePlain) {
     ctx.Reply().SetFunNo(pack.FunNo());
     ctx.Fail(kErrForbidden,

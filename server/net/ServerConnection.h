@@ -21,6 +21,7 @@
 #include "net/ConnectionBacklog.h"
 #include "net/ServerConfig.h"
 #include "protocol/Dispatcher.h"
+#include "storage/DownloadHash.h"
 #include "wire/QorWithHeaderLine.h"
 
 namespace solvane::server {
@@ -107,6 +108,7 @@ class TServerConnection : public std::enable_shared_from_this<TServerConnection>
   std::size_t m_bodySize = 0;                       // frame + extra of m_incoming
   std::deque<std::shared_ptr<TRequest>> m_waiting;  // read, waiting for a worker
   std::deque<std::string> m_writeQueue;
+  TDownloadHash m_downloadHash;  // of the download of several segments in progress
 };
 
 // Owns the live connections so that a stop can close them all.

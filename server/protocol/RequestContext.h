@@ -16,6 +16,7 @@ namespace solvane::server {
 
 class Database;
 class IBlobStore;
+class TDownloadHash;
 class TStagingArea;
 struct TServerConfig;
 
@@ -67,6 +68,10 @@ class TRequestContext {
   std::string& ExtraOut() { return m_extraOut; }
 
   const std::string& PeerAddress() const { return m_peerAddress; }
+  // The running hash of the connection's download of several segments;
+  // null when the request came by no connection.
+  TDownloadHash* DownloadHash() const { return m_downloadHash; }
+  void SetDownloadHash(TDownloadHash* hash) { m_downloadHash = hash; }
   const std::optional<TSession>& Session() const { return m_session; }
   void SetSession(std::optional<TSession> s) { m_session = std::move(s); }
   // The signed-in user's code (empty before sign-in).
@@ -90,6 +95,7 @@ class TRequestContext {
   std::string_view m_extraIn;
   std::string m_extraOut;
   std::string m_peerAddress;
+  TDownloadHash* m_downloadHash = nullptr;
   std::optional<TSession> m_session;
   bool m_failed = false;
 };

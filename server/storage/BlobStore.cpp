@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,16 +19,6 @@ bool IsHex64(const std::string& s) {
   for (char c : s)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   return true;
-}
-
-std::string ToHex(const unsigned char* d, unsigned n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (unsigned i = 0; i < n; ++i) {
-    s += digits[d[i] >> 4];
-    s += digits[d[i] & 15];
-  }
-  return s;
 }
 
 const fs::path& CreatedFolder(const fs::path& folder) {
@@ -71,15 +62,11 @@ BlobPlacement TFileBlobStore::Place(const fs::path& file, const std::string& h, 
   return BlobPlacement::kMoved;
 }
 
-// Written in place, without a temporary name: a blob file the database does
-// not know is never read, and a torn one (a crash before the sync) is
-// replaced by the next upload of its bytes.
-BlobPlacement TFileBlobStore::PlaceBytes(std::string_view bytes, const std::string& h,
-                                         bool recorded, TBlobSync& sync) {
-  fs::path target;
-  if (auto ended = Prepare(h, recorded, sync, target)) return *ended;
+namespace {
+// False (and nothing left at target) when the bytes cannot all be written.
+bool WriteWhole(const fs::path& target, std::string_view bytes) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return BlobPlacement::kFailed;
+  if (fd < 0) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -87,9 +74,49 @@ BlobPlacement TFileBlobStore::PlaceBytes(std::string_view bytes, const std::stri
     done += static_cast<std::size_t>(n);
   }
   const bool closed = ::close(fd) == 0;
-  if (done < bytes.size() || !closed) {
-    std::error_code ec;
-    fs::remove(target, ec);
+  if (done == bytes.size() && closed) return true;
+  std::error_code ec;
+  fs::remove(target, ec);
+  return false;
+}
+}  // namespace
+
+// Written in place, without a temporary name: a blob file the database does
+// not know is never read, and a torn one (a crash before the sync) is
+// replaced by the next upload of its bytes.
+BlobPlacement TFileBlobStore::PlaceBytes(std::string_view bytes, const std::string& h,
+                                         bool recorded, TBlobSync& sync) {
+  fs::path target;
+  if (auto ended = Prepare(h, recorded, sync, target)) return *ended;
+  if (!WriteWhole(target, bytes)) return BlobPlacement::kFailed;
+  sync.folders.insert(target.parent_path());
+  return BlobPlacement::kMoved;
+}
+
+// A rename within the blob folder replaces the damaged file in one step.
+BlobPlacement TFileBlobStore::Replace(const fs::path& file, const std::string& h, TBlobSync& sync) {
+  fs::path target;
+  if (auto ended = Prepare(h, false, sync, target)) return *ended;
+  std::error_code ec;
+  fs::rename(file, target, ec);
+  if (ec) return BlobPlacement::kFailed;
+  sync.folders.insert(target.parent_path());
+  return BlobPlacement::kMoved;
+}
+
+// Readers of the damaged file keep it until they close it; the good bytes
+// are written beside it first, so the blob is never a torn file.
+BlobPlacement TFileBlobStore::ReplaceBytes(std::string_view bytes, const std::string& h,
+                                           TBlobSync& sync) {
+  fs::path target;
+  if (auto ended = Prepare(h, false, sync, target)) return *ended;
+  fs::path fresh = target;
+  fresh += ".heal";
+  if (!WriteWhole(fresh, bytes)) return BlobPlacement::kFailed;
+  std::error_code ec;
+  fs::rename(fresh, target, ec);
+  if (ec) {
+    fs::remove(fresh, ec);
     return BlobPlacement::kFailed;
   }
   sync.folders.insert(target.parent_path());
@@ -113,11 +140,17 @@ bool TFileBlobStore::Has(const std::string& h) const {
 }
 
 bool TFileBlobStore::Read(const std::string& h, std::uint64_t offset, std::size_t size,
-                          std::string& out) const {
+                          std::string& out, std::uint64_t& blobSize) const {
   out.clear();
   if (!IsHex64(h)) return false;
   int fd = ::open(PathOf(h).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  blobSize = static_cast<std::uint64_t>(st.st_size);
   out.resize(size);
   std::size_t got = 0;
   while (got < size) {
@@ -167,14 +200,25 @@ std::optional<std::string> Sha256OfFile(const fs::path& file) {
   unsigned char d[EVP_MAX_MD_SIZE];
   unsigned len = 0;
   EVP_DigestFinal_ex(ctx.get(), d, &len);
-  return ToHex(d, len);
+  return HexOfDigest(d, len);
+}
+
+std::string HexOfDigest(const unsigned char* d, unsigned n) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  s.reserve(2 * n);
+  for (unsigned i = 0; i < n; ++i) {
+    s += digits[d[i] >> 4];
+    s += digits[d[i] & 15];
+  }
+  return s;
 }
 
 std::string Sha256Hex(std::string_view bytes) {
   unsigned char d[EVP_MAX_MD_SIZE];
   unsigned len = 0;
   EVP_Digest(bytes.data(), bytes.size(), d, &len, EVP_sha256(), nullptr);
-  return ToHex(d, len);
+  return HexOfDigest(d, len);
 }
 
 }  // namespace solvane::server

@@ -42,16 +42,25 @@ class IBlobStore {
   // Place; kMoved when they were written.
   virtual BlobPlacement PlaceBytes(std::string_view bytes, const std::string& sha256Hex,
                                    bool recorded, TBlobSync& sync) = 0;
+  // Replaces the file of a blob found damaged with good bytes (a finished
+  // file moved in, or bytes written), atomically: a reader sees the old file
+  // or the new one, never a mix. Noted in `sync` as a placement is; kMoved
+  // when the good bytes are the blob now.
+  virtual BlobPlacement Replace(const std::filesystem::path& file, const std::string& sha256Hex,
+                                TBlobSync& sync) = 0;
+  virtual BlobPlacement ReplaceBytes(std::string_view bytes, const std::string& sha256Hex,
+                                     TBlobSync& sync) = 0;
   // Undoes a placement that moved the file (no version came to use the
   // blob): the blob becomes `file` again. False on I/O failure.
   virtual bool Unplace(const std::string& sha256Hex, const std::filesystem::path& file) = 0;
   // Makes the placements noted in `sync` durable. False on I/O failure.
   virtual bool Sync(const TBlobSync& sync) = 0;
   virtual bool Has(const std::string& sha256Hex) const = 0;
-  // Reads up to size bytes at offset into out; false when the blob is missing
-  // or unreadable. Fewer bytes only at the end of the blob.
+  // Reads up to size bytes at offset into out, and the whole blob's length
+  // as the file read has it into blobSize; false when the blob is missing or
+  // unreadable. Fewer bytes only at the end of the blob.
   virtual bool Read(const std::string& sha256Hex, std::uint64_t offset, std::size_t size,
-                    std::string& out) const = 0;
+                    std::string& out, std::uint64_t& blobSize) const = 0;
   virtual std::optional<std::uint64_t> Size(const std::string& sha256Hex) const = 0;
   virtual bool Remove(const std::string& sha256Hex) = 0;
 };
@@ -67,11 +76,15 @@ class TFileBlobStore : public IBlobStore {
                       bool recorded, TBlobSync& sync) override;
   BlobPlacement PlaceBytes(std::string_view bytes, const std::string& sha256Hex, bool recorded,
                            TBlobSync& sync) override;
+  BlobPlacement Replace(const std::filesystem::path& file, const std::string& sha256Hex,
+                        TBlobSync& sync) override;
+  BlobPlacement ReplaceBytes(std::string_view bytes, const std::string& sha256Hex,
+                             TBlobSync& sync) override;
   bool Unplace(const std::string& sha256Hex, const std::filesystem::path& file) override;
   bool Sync(const TBlobSync& sync) override;
   bool Has(const std::string& sha256Hex) const override;
-  bool Read(const std::string& sha256Hex, std::uint64_t offset, std::size_t size,
-            std::string& out) const override;
+  bool Read(const std::string& sha256Hex, std::uint64_t offset, std::size_t size, std::string& out,
+            std::uint64_t& blobSize) const override;
   std::optional<std::uint64_t> Size(const std::string& sha256Hex) const override;
   bool Remove(const std::string& sha256Hex) override;
 
@@ -91,5 +104,7 @@ class TFileBlobStore : public IBlobStore {
 // SHA-256 of a file's contents as lower-case hex; nullopt on read error.
 std::optional<std::string> Sha256OfFile(const std::filesystem::path& file);
 std::string Sha256Hex(std::string_view bytes);
+// A digest as lower-case hex.
+std::string HexOfDigest(const unsigned char* digest, unsigned length);
 
 }  // namespace solvane::server

@@ -30,8 +30,10 @@ bool ExceedsQuota(Database& db, const std::string& user, std::int64_t bytes);
 // What an upload says of its object (a mail message's description).
 void KeepCargo(Database& db, std::int64_t objectId, const TUploadSegment& u);
 // The hashes among `sha256s` that have a blob row. A row is written only
-// in the transaction of a version whose blob was on disk before it.
-std::set<std::string> RecordedBlobs(Database& db, const std::vector<std::string>& sha256s);
+// in the transaction of a version whose blob was on disk before it. Those
+// marked damaged are also added to *damaged when given.
+std::set<std::string> RecordedBlobs(Database& db, const std::vector<std::string>& sha256s,
+                                    std::set<std::string>* damaged = nullptr);
 // The current local time as a packed DOS date-time.
 std::int64_t NowAsDosDateTime();
 

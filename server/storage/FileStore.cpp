@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "storage/BlobHealth.h"
 #include "storage/FileRows.h"
 #include "storage/VersionCommit.h"
 
@@ -251,8 +252,10 @@ TFileStore::TFileStore(Database& db, IBlobStore& blobs, TStagingArea& staging)
 // The unique live-object index finds the object and the versions index its
 // newest version: two index searches, no scan, no sort.
 constexpr const char* kNewestFileSql =
-    "SELECT v.id, v.size, v.object_date, v.sha256, o.cargo2 "
+    "SELECT v.id, v.size, v.object_date, v.sha256, o.cargo2, b.damaged_at IS NOT NULL, "
+    "  b.replaced_count "
     "FROM objects o JOIN versions v ON v.object_id = o.id "
+    "  LEFT JOIN blobs b ON b.sha256 = v.sha256 "
     "WHERE o.user_code = ? AND o.kind = ? AND o.folder = ? AND o.name = ? AND o.is_folder = 0 "
     "  AND o.trash_id IS NULL "
     "ORDER BY v.id DESC LIMIT 1";
@@ -273,7 +276,9 @@ TStoreResult<std::optional<TNewestFile>> TFileStore::NewestFile(const TStoreRef&
     Statement st(m_db, kNewestFileSql);
     st.Bind(1, store.user).Bind(2, store.kind).Bind(3, folder).Bind(4, name);
     if (!st.Step()) return std::nullopt;
-    return TNewestFile{TVersion{st.Int(0), st.Int(1), st.Int(2), st.Text(3)}, st.Text(4)};
+    return TNewestFile{
+        TVersion{st.Int(0), st.Int(1), st.Int(2), st.Text(3), st.Int(5) != 0, st.Int(6)},
+        st.Text(4)};
   });
 }
 
@@ -417,22 +422,79 @@ TStoreResult<std::optional<TVersion>> TFileStore::VersionForDownload(const TStor
     auto id = LiveObjectId(m_db, store, folder, name, false);
     if (!id) return std::nullopt;
     Statement st(m_db,
-                 "SELECT id, size, object_date, sha256 FROM versions WHERE object_id = ? "
-                 "ORDER BY (size = ? AND object_date = ?) DESC, id DESC LIMIT 1");
+                 "SELECT v.id, v.size, v.object_date, v.sha256, b.damaged_at IS NOT NULL, "
+                 "  b.replaced_count "
+                 "FROM versions v LEFT JOIN blobs b ON b.sha256 = v.sha256 WHERE v.object_id = ? "
+                 "ORDER BY (v.size = ? AND v.object_date = ?) DESC, v.id DESC LIMIT 1");
     st.Bind(1, *id).Bind(2, size).Bind(3, objectDate);
     if (!st.Step()) return std::nullopt;
-    return TVersion{st.Int(0), st.Int(1), st.Int(2), st.Text(3)};
+    return TVersion{st.Int(0), st.Int(1), st.Int(2), st.Text(3), st.Int(4) != 0, st.Int(5)};
   });
 }
 
-bool TFileStore::ReadSegment(const TVersion& v, std::int64_t order, std::string& out) {
+SegmentRead TFileStore::ReadSegment(const TVersion& v, std::int64_t order, TDownloadHash* running,
+                                    std::string& out) {
   out.clear();
-  if (order < 1 || order - 1 > v.size / kSegmentSize) return true;
+  if (v.damaged) return SegmentRead::kDamaged;
+  if (order < 1 || order - 1 > v.size / kSegmentSize) return SegmentRead::kOk;
   const std::int64_t offset = (order - 1) * kSegmentSize;
-  if (offset >= v.size) return true;
+  if (offset >= v.size) return SegmentRead::kOk;
   const auto want = static_cast<std::size_t>(std::min(kSegmentSize, v.size - offset));
-  if (!m_blobs.Read(v.sha256, static_cast<std::uint64_t>(offset), want, out)) return false;
-  return out.size() == want;
+  std::uint64_t blobSize = 0;
+  if (!m_blobs.Read(v.sha256, static_cast<std::uint64_t>(offset), want, out, blobSize)) {
+    if (m_blobs.Has(v.sha256)) return SegmentRead::kUnreadable;
+    return Damaged(v, "the blob file is missing", out);
+  }
+  if (blobSize != static_cast<std::uint64_t>(v.size) || out.size() != want)
+    return Damaged(v,
+                   "the file has " + std::to_string(blobSize) + " bytes, " +
+                       std::to_string(v.size) + " recorded",
+                   out);
+  std::string whole;
+  if (want == static_cast<std::size_t>(v.size))
+    whole = Sha256Hex(out);
+  else if (!running)
+    return SegmentRead::kOk;
+  else if (!HashInOrder(v, static_cast<std::uint64_t>(offset), out, *running, whole))
+    return SegmentRead::kUnreadable;
+  if (!whole.empty() && whole != v.sha256)
+    return Damaged(v, "its contents hash to " + whole + " (damaged bytes)", out);
+  return SegmentRead::kOk;
+}
+
+bool TFileStore::HashInOrder(const TVersion& v, std::uint64_t offset, std::string_view segment,
+                             TDownloadHash& running, std::string& whole) {
+  std::lock_guard serial(running.Mutex());
+  if (!running.Continues(v.sha256, v.replacedCount, offset)) {
+    running.Start(v.sha256, v.replacedCount);
+    std::string prefix;
+    std::uint64_t blobSize = 0;
+    for (std::uint64_t at = 0; at < offset; at += prefix.size()) {
+      const auto want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(offset - at, 4 * kSegmentSize));
+      if (!m_blobs.Read(v.sha256, at, want, prefix, blobSize) || prefix.size() != want) {
+        running.Finish();
+        return false;
+      }
+      running.Add(prefix);
+    }
+  }
+  running.Add(segment);
+  if (offset + segment.size() == static_cast<std::uint64_t>(v.size)) whole = running.Finish();
+  return true;
+}
+
+// The download fails all the same when the mark cannot be written.
+SegmentRead TFileStore::Damaged(const TVersion& v, const std::string& damage, std::string& out) {
+  out.clear();
+  std::cerr << "damaged content " << v.sha256 << ": " << damage << std::endl;
+  try {
+    auto lock = m_db.Lock();
+    MarkBlobDamaged(m_db, v.sha256, damage, v.replacedCount);
+  } catch (const DatabaseError& e) {
+    std::cerr << "the damage of " << v.sha256 << " was not recorded: " << e.what() << std::endl;
+  }
+  return SegmentRead::kDamaged;
 }
 
 // ---- Browsing and search ----

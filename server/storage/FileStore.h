@@ -23,6 +23,7 @@
 #include "storage/BlobStore.h"
 #include "storage/CommitQueue.h"
 #include "storage/Database.h"
+#include "storage/DownloadHash.h"
 #include "storage/StagingArea.h"
 #include "storage/StoreResult.h"
 #include "wire/QorWithProtocol.h"
@@ -48,6 +49,10 @@ struct TVersion {
   std::int64_t size = 0;
   std::int64_t objectDate = 0;
   std::string sha256;
+  // Its blob was found damaged and not healed since (schema version 6).
+  bool damaged = false;
+  // How often its blob's file was replaced: which file bytes were read from.
+  std::int64_t replacedCount = 0;
 };
 
 // A live file's newest version and what its upload said of it: what a check
@@ -88,6 +93,12 @@ struct TUploadSegment {
   bool IsWhole() const {
     return offset == 0 && size >= 0 && data.size() == static_cast<std::uint64_t>(size);
   }
+};
+
+enum class SegmentRead {
+  kOk,
+  kDamaged,     // the content fails its recorded size or hash, or its blob is missing
+  kUnreadable,  // the blob cannot be read (an I/O failure)
 };
 
 enum class UploadOutcome {
@@ -199,9 +210,15 @@ class TFileStore {
                                                            const std::string& name,
                                                            std::int64_t size,
                                                            std::int64_t objectDate);
-  // Segment `order` (from 1) of the version; empty past the end. False when
-  // the blob cannot be read.
-  bool ReadSegment(const TVersion& version, std::int64_t order, std::string& out);
+  // Segment `order` (from 1) of the version into out; empty past the end.
+  // The content is checked against its recorded size and SHA-256 while it is
+  // read: a content of one segment at once, one of several through
+  // `running` (the connection's running hash; null: sizes only) when its
+  // last segment is read. A download that starts mid-file hashes the bytes
+  // before it once. A damaged content is marked so (and out left empty); one
+  // marked already is not read.
+  SegmentRead ReadSegment(const TVersion& version, std::int64_t order, TDownloadHash* running,
+                          std::string& out);
 
   // A live folder at this path ("" is the top level and always exists).
   TStoreResult<bool> FolderExists(const TStoreRef& store, const std::string& path);
@@ -240,6 +257,13 @@ class TFileStore {
   UploadOutcome Stage(const TUploadSegment& segment, const TStagingKey& key);
   std::unique_ptr<TPendingVersion> Complete(const TUploadSegment& segment, const TStagingKey& key);
   void FreeUnusedBlobs(const std::vector<std::string>& sha256s);
+  // The whole content's hash when this segment at offset ends it, through
+  // the running hash; empty when it does not end it. False when the bytes
+  // before offset, which a download starting mid-file hashes first, cannot
+  // be read.
+  bool HashInOrder(const TVersion& v, std::uint64_t offset, std::string_view segment,
+                   TDownloadHash& running, std::string& whole);
+  SegmentRead Damaged(const TVersion& v, const std::string& damage, std::string& out);
 
   Database& m_db;
   IBlobStore& m_blobs;

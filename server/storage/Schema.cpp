@@ -44,7 +44,7 @@ const std::vector<SchemaGroup>& AllSchemaGroups() {
 
 const std::vector<SchemaMigration>& AllSchemaMigrations() {
   static const std::vector<SchemaMigration> steps = {kUsedSpaceMigration, kRunRepeatsMigration,
-                                                      kRunOutcomeMigration};
+                                                     kRunOutcomeMigration, kDamagedMigration};
   return steps;
 }
 

@@ -17,5 +17,6 @@ extern const SchemaGroup kAuthSchema;   // manager links, permission requests, p
 extern const SchemaMigration kUsedSpaceMigration;   // 2: running total of each user's bytes
 extern const SchemaMigration kRunRepeatsMigration;  // 3: several runs under one run key
 extern const SchemaMigration kRunOutcomeMigration;  // 5: how a run ended beyond its counters
+extern const SchemaMigration kDamagedMigration;     // 6: contents found damaged, and their heals
 
 }  // namespace solvane::server

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "storage/BlobHealth.h"
 #include "storage/FileStore.h"
 
 namespace solvane::server {
@@ -30,6 +31,7 @@ struct TUsedBlob {
   std::int64_t minSize = 0;
   std::int64_t maxSize = 0;
   std::optional<std::int64_t> recordedSize;  // the blob table's row
+  bool markedDamaged = false;                // found damaged before, not healed since
 };
 
 bool IsHashName(const std::string& s) {
@@ -46,13 +48,15 @@ std::vector<TUsedBlob> ReadUsedBlobs(Database& db, std::uint64_t& versions) {
   auto lock = db.Lock();
   Statement st(db,
                "SELECT v.sha256, COUNT(*), MIN(v.size), MAX(v.size), "
-               "(SELECT b.size FROM blobs b WHERE b.sha256 = v.sha256) "
+               "(SELECT b.size FROM blobs b WHERE b.sha256 = v.sha256), "
+               "(SELECT b.damaged_at IS NOT NULL FROM blobs b WHERE b.sha256 = v.sha256) "
                "FROM versions v GROUP BY v.sha256");
   std::vector<TUsedBlob> out;
   versions = 0;
   while (st.Step()) {
     TUsedBlob b{st.Text(0), static_cast<std::uint64_t>(st.Int(1)), st.Int(2), st.Int(3), {}};
     if (!st.IsNull(4)) b.recordedSize = st.Int(4);
+    b.markedDamaged = !st.IsNull(5) && st.Int(5) != 0;
     versions += b.versions;
     out.push_back(std::move(b));
   }
@@ -127,7 +131,9 @@ std::vector<bool> ChooseSample(std::size_t n, double percent) {
 }
 
 // Keeps a problem only while some version still uses the blob (a recycle
-// bin emptied during the run frees blobs under the verifier's feet).
+// bin emptied during the run frees blobs under the verifier's feet). A blob
+// whose bytes are bad is marked damaged, so that the next backup of a file
+// holding them sends them again.
 void AddProblem(Database& db, TVerifyReport& report, BlobDamage damage, const TUsedBlob& blob,
                 const fs::path& file, std::string detail,
                 const std::function<bool(const TVersionUse&)>& affected) {
@@ -135,7 +141,19 @@ void AddProblem(Database& db, TVerifyReport& report, BlobDamage damage, const TU
   for (auto& u : ReadUses(db, blob.sha256))
     if (affected(u)) uses.push_back(std::move(u));
   if (uses.empty()) return;
+  if (damage != BlobDamage::kUnrecorded) {
+    auto lock = db.Lock();
+    MarkBlobDamaged(db, blob.sha256, detail, std::nullopt);
+  }
   report.problems.push_back({damage, blob.sha256, file, std::move(detail), std::move(uses)});
+}
+
+// A blob marked damaged whose file holds its bytes again (put back by hand).
+void NoteFoundSound(Database& db, const TUsedBlob& blob) {
+  if (!blob.markedDamaged) return;
+  Transaction tx(db);
+  RecordBlobFoundSound(db, blob.sha256, "the store check, which found its file sound again");
+  tx.Commit();
 }
 
 void CheckUsedBlobs(Database& db, const TFileBlobStore& blobs, const std::vector<TUsedBlob>& used,
@@ -178,7 +196,8 @@ void CheckUsedBlobs(Database& db, const TFileBlobStore& blobs, const std::vector
                  [&](const TVersionUse& u) { return u.size != fileSize; });
       continue;
     }
-    if (!sample[i]) continue;
+    // A content marked damaged is hashed whatever the share: it may be sound again.
+    if (!sample[i] && !b.markedDamaged) continue;
     auto hex = HashFile(
         file,
         [&](std::size_t n) {
@@ -200,6 +219,8 @@ void CheckUsedBlobs(Database& db, const TFileBlobStore& blobs, const std::vector
     else if (*hex != b.sha256)
       AddProblem(db, report, BlobDamage::kWrongHash, b, file,
                  "its contents hash to " + *hex + " (damaged bytes)", all);
+    else
+      NoteFoundSound(db, b);
   }
 }
 
@@ -349,11 +370,15 @@ TVerifyReport VerifyStore(Database& db, const TFileBlobStore& blobs, const TVeri
   const std::vector<TUsedBlob> used = ReadUsedBlobs(db, report.versions);
   report.blobsUsed = used.size();
   CheckUsedBlobs(db, blobs, used, options, report);
-  if (report.cancelled) return report;
-  std::unordered_set<std::string> usedNames;
-  for (const auto& b : used) usedNames.insert(b.sha256);
-  FindOrphans(db, blobs, usedNames, options, report);
-  CheckDatabaseFile(db, report);
+  if (!report.cancelled) {
+    std::unordered_set<std::string> usedNames;
+    for (const auto& b : used) usedNames.insert(b.sha256);
+    FindOrphans(db, blobs, usedNames, options, report);
+    CheckDatabaseFile(db, report);
+  }
+  Transaction tx(db);
+  report.healed = TakeUnreportedHeals(db);
+  tx.Commit();
   return report;
 }
 
@@ -367,6 +392,7 @@ std::string VerifySummary(const TVerifyReport& r) {
      << " re-hashed (" << r.bytesHashed << " bytes), " << missing << " missing, " << damaged
      << " damaged, " << r.orphans.size() << " unused blob files";
   if (moved) os << " (" << moved << " moved to quarantine)";
+  if (!r.healed.empty()) os << ", " << r.healed.size() << " healed";
   os << ", database " << (r.databaseProblems.empty() ? "ok" : "DAMAGED");
   return os.str();
 }
@@ -386,6 +412,9 @@ void WriteVerifyReport(const TVerifyReport& r, std::ostream& os) {
     if (!o.repairError.empty()) os << "; not moved: " << o.repairError;
     os << "\n";
   }
+  for (const auto& h : r.healed)
+    os << "healed: " << h.sha256 << " (" << h.size << " bytes): damaged since " << h.damagedAt
+       << " (" << h.damage << "), healed " << h.healedAt << " by " << h.healedBy << "\n";
   for (const auto& d : r.databaseProblems) os << "database: " << d << "\n";
   os << VerifySummary(r) << "\n";
 }

@@ -3,7 +3,10 @@
 // present with the recorded size, blob contents still match their names
 // (all of them or a random share), no blob file lies unused, and SQLite finds
 // its database file sound. Repair only ever moves unused blob files into a
-// quarantine folder; a blob some version uses is never touched.
+// quarantine folder; a blob some version uses is never touched. A blob found
+// damaged or missing is marked so (storage/BlobHealth.h), for the next
+// backup of its bytes to heal; the report lists the heals since the last
+// check, each once.
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/BlobHealth.h"
 #include "storage/BlobStore.h"
 #include "storage/Database.h"
 
@@ -78,6 +82,9 @@ struct TVerifyReport {
   std::vector<TBlobProblem> problems;
   std::vector<TOrphanBlob> orphans;
   std::vector<std::string> databaseProblems;  // integrity_check lines other than "ok"
+  // Contents healed since the previous check (by an upload of their bytes,
+  // or found sound again by this one); not damage.
+  std::vector<THealedBlob> healed;
   bool cancelled = false;
 
   // True when something needs the administrator: a damaged or missing blob,

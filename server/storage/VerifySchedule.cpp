@@ -35,7 +35,8 @@ void TVerifySchedule::RunOnce(std::stop_token stop) {
     TVerifyOptions options;
     options.cancelled = [&stop] { return stop.stop_requested(); };
     const TVerifyReport report = VerifyStore(m_db, m_blobs, options);
-    if (report.Damaged()) {
+    // Heals are listed in full too: they are reported by one check only.
+    if (report.Damaged() || !report.healed.empty()) {
       std::ostringstream details;
       WriteVerifyReport(report, details);
       std::istringstream lines(details.str());

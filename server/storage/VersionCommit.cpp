@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "storage/BlobHealth.h"
 #include "storage/FileRows.h"
 
 namespace solvane::server {
@@ -75,6 +76,14 @@ void StoreVersion(Database& db, TPendingVersion& v) {
   }
 }
 
+BlobPlacement Place(TPendingVersion& v, bool known, bool heals, TBlobSync& sync) {
+  if (heals)
+    return v.InMemory() ? v.blobs.ReplaceBytes(v.segment.data, v.sha256, sync)
+                        : v.blobs.Replace(v.staged, v.sha256, sync);
+  return v.InMemory() ? v.blobs.PlaceBytes(v.segment.data, v.sha256, known, sync)
+                      : v.blobs.Place(v.staged, v.sha256, known, sync);
+}
+
 // Every file of the batch into the blob store, then one sync per store for
 // the files' bytes and the moves together, before the database is locked
 // for the versions: checks and other requests wait only for the
@@ -84,20 +93,22 @@ void StoreVersion(Database& db, TPendingVersion& v) {
 bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch) {
   std::vector<std::string> shas;
   for (TPendingVersion* v : batch) shas.push_back(v->sha256);
-  std::set<std::string> recorded;
+  std::set<std::string> recorded, damaged;
   {
     auto lock = db.Lock();
-    recorded = RecordedBlobs(db, shas);
+    recorded = RecordedBlobs(db, shas, &damaged);
   }
   std::map<IBlobStore*, TBlobSync> syncs;
   for (TPendingVersion* v : batch) {
     v->outcome = UploadOutcome::kIoError;
-    v->placed = v->movedToBlobs = false;
+    v->placed = v->movedToBlobs = v->healedBlob = false;
     const bool known = recorded.count(v->sha256) > 0;
+    // The bytes of a content found damaged: they replace its file (once per
+    // batch), whichever file of whichever user brings them.
+    const bool heals = damaged.erase(v->sha256) > 0;
     TBlobSync& sync = syncs[&v->blobs];
-    const BlobPlacement placement =
-        v->InMemory() ? v->blobs.PlaceBytes(v->segment.data, v->sha256, known, sync)
-                      : v->blobs.Place(v->staged, v->sha256, known, sync);
+    const BlobPlacement placement = Place(*v, known, heals, sync);
+    v->healedBlob = heals && placement == BlobPlacement::kMoved;
     switch (placement) {
       case BlobPlacement::kFailed:
         break;
@@ -123,6 +134,10 @@ bool StoreAndCommit(Database& db, const std::vector<TPendingVersion*>& batch) {
     Transaction tx(db);
     for (TPendingVersion* v : batch) {
       if (!v->placed) continue;
+      if (v->healedBlob)
+        RecordBlobReplaced(db, v->sha256,
+                           "the upload of " + JoinPath(v->segment.folder, v->segment.name) +
+                               " by user " + v->segment.store.user);
       StoreVersion(db, *v);
       // SQLite ends a transaction by itself on some failures (a full disk):
       // what the batch wrote before is gone, so nothing of it may be
@@ -151,7 +166,7 @@ void Settle(const std::vector<TPendingVersion*>& batch, bool committed) {
   for (TPendingVersion* v : batch) {
     if (v->outcome == UploadOutcome::kStored) {
       if (!v->movedToBlobs && !v->InMemory()) v->staging.Discard(v->key);
-    } else if (v->movedToBlobs && !used.count(v->sha256)) {
+    } else if (v->movedToBlobs && !v->healedBlob && !used.count(v->sha256)) {
       if (v->InMemory())
         v->blobs.Remove(v->sha256);
       else

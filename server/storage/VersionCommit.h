@@ -46,6 +46,9 @@ struct TPendingVersion : TCommitQueue::TJob {
   UploadOutcome outcome = UploadOutcome::kIoError;
   bool placed = false;        // the blob store holds its bytes
   bool movedToBlobs = false;  // this upload's file or bytes became the blob
+  // Its bytes replaced the file of a blob marked damaged: kept whatever
+  // becomes of the version, since they are the blob's good bytes.
+  bool healedBlob = false;
 };
 
 // The batch work of Database::Commits() for TPendingVersion jobs: stores

@@ -174,8 +174,16 @@ class TFlakyBlobs : public IBlobStore {
   }
   bool Sync(const TBlobSync& sync) override { return !failSync && m_real.Sync(sync); }
   bool Has(const std::string& h) const override { return m_real.Has(h); }
-  bool Read(const std::string& h, std::uint64_t o, std::size_t s, std::string& out) const override {
-    return m_real.Read(h, o, s, out);
+  BlobPlacement Replace(const std::filesystem::path& f, const std::string& h,
+                        TBlobSync& sync) override {
+    return m_real.Replace(f, h, sync);
+  }
+  BlobPlacement ReplaceBytes(std::string_view b, const std::string& h, TBlobSync& sync) override {
+    return m_real.ReplaceBytes(b, h, sync);
+  }
+  bool Read(const std::string& h, std::uint64_t o, std::size_t s, std::string& out,
+            std::uint64_t& blobSize) const override {
+    return m_real.Read(h, o, s, out, blobSize);
   }
   std::optional<std::uint64_t> Size(const std::string& h) const override { return m_real.Size(h); }
   bool Remove(const std::string& h) override { return m_real.Remove(h); }
@@ -233,7 +241,9 @@ class VersionBatchTest : public ::testing::Test {
     auto v = Must(files.NewestVersion({user, kBackupStore}, "C:/d", name));
     if (!v) return "<none>";
     std::string all, seg;
-    for (std::int64_t order = 1; files.ReadSegment(*v, order, seg) && !seg.empty(); ++order)
+    TDownloadHash running;
+    for (std::int64_t order = 1;
+         files.ReadSegment(*v, order, &running, seg) == SegmentRead::kOk && !seg.empty(); ++order)
       all += seg;
     return all;
   }
