@@ -36,7 +36,7 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-enum { kColName, kColKind, kColDirection, kColStart, kColDone, kColFailed };
+enum { kColName, kColKind, kColDirection, kColStart, kColDone, kColFailed, kColSkipped, kColOutcome };
 
 // Holds a write lock on a file (as another program would) while it lives.
 class THeldFile {
@@ -164,6 +164,8 @@ class TaskReportTest : public QObject {
     QCOMPARE(run->text(kColDirection), U("↑"));
     QCOMPARE(run->text(kColDone), QString("3"));
     QCOMPARE(run->text(kColFailed), QString("1"));
+    QCOMPARE(run->text(kColSkipped), QString("0"));
+    QCOMPARE(run->text(kColOutcome), U("有失败"));
     QVERIFY(run->text(kColStart).startsWith(Today().toString("yyyy-MM-dd ")));
     QVERIFY(run->foreground(kColName).color() != Screen().RunList()->palette().text().color());
 
