@@ -93,15 +93,10 @@ BlobPlacement TFileBlobStore::PlaceBytes(std::string_view bytes, const std::stri
   return BlobPlacement::kMoved;
 }
 
-// A rename within the blob folder replaces the damaged file in one step.
+// A rename within the blob folder replaces the damaged file in one step:
+// placing it as if no file were recorded under its name.
 BlobPlacement TFileBlobStore::Replace(const fs::path& file, const std::string& h, TBlobSync& sync) {
-  fs::path target;
-  if (auto ended = Prepare(h, false, sync, target)) return *ended;
-  std::error_code ec;
-  fs::rename(file, target, ec);
-  if (ec) return BlobPlacement::kFailed;
-  sync.folders.insert(target.parent_path());
-  return BlobPlacement::kMoved;
+  return Place(file, h, false, sync);
 }
 
 // Readers of the damaged file keep it until they close it; the good bytes

@@ -66,6 +66,20 @@ TEST(ServerDurability, KilledDuringUploadsLosesNothingAcknowledged) {
     ASSERT_TRUE(c.Login("dura", "pw"));
   };
 
+  // How long an upload takes on this machine, so that the kills fall before
+  // and after acknowledgements whatever its speed.
+  double microsecondsPerByte = 0;
+  {
+    TFileSpec warm{"dura", 100, "C:/dura", "warm.bin", Bytes(1000000, 99)};
+    TTestClient c;
+    connect(c);
+    ASSERT_EQ(Check(c, warm).action, 1);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(UploadSegment(c, warm, 0, warm.Size()), 1);
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - started;
+    microsecondsPerByte = took.count() / static_cast<double>(warm.Size());
+  }
+
   for (int i = 0; i < 50; ++i) {
     const std::size_t size = 200000 + random() % 1300000;
     TFileSpec f{"dura", 100, "C:/dura", "file" + std::to_string(i) + ".bin",
@@ -76,11 +90,13 @@ TEST(ServerDurability, KilledDuringUploadsLosesNothingAcknowledged) {
     ASSERT_EQ(check.errNo, 1);
     ASSERT_EQ(check.action, 1);
 
-    // Upload on another thread; kill the server after a random moment.
+    // Upload on another thread; kill the server after a random moment within
+    // the upload's expected length.
+    const auto expected = static_cast<std::uint32_t>(microsecondsPerByte * size) + 1;
     auto upload = std::async(std::launch::async, [&client, f] {
       return UploadSegment(*client, f, 0, f.Size());
     });
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % expected));
     server.Kill();
     const bool acked = upload.get() == 1;
     client.reset();
@@ -111,6 +127,7 @@ TEST(ServerDurability, KilledDuringUploadsLosesNothingAcknowledged) {
   }
 
   // The random moments hit both sides of an acknowledgement.
+  RecordProperty("interrupted", interrupted);
   EXPECT_GT(interrupted, 5);
   EXPECT_LT(interrupted, 50);
   TTestClient last;

@@ -7,46 +7,11 @@
 #include <fstream>
 
 #include "../platform/TempFolder.h"
+#include "FlakyBlobs.h"
 #include "storage/DataDirectory.h"
 
 namespace solvane::server {
 namespace {
-
-// The file blob store, with placing failing on request (a full disk).
-class TFlakyBlobs : public IBlobStore {
- public:
-  explicit TFlakyBlobs(TFileBlobStore& real) : m_real(real) {}
-  bool failAdopt = false;
-  BlobPlacement Place(const std::filesystem::path& f, const std::string& h, bool recorded,
-                      TBlobSync& sync) override {
-    return failAdopt ? BlobPlacement::kFailed : m_real.Place(f, h, recorded, sync);
-  }
-  BlobPlacement PlaceBytes(std::string_view b, const std::string& h, bool recorded,
-                           TBlobSync& sync) override {
-    return failAdopt ? BlobPlacement::kFailed : m_real.PlaceBytes(b, h, recorded, sync);
-  }
-  bool Unplace(const std::string& h, const std::filesystem::path& f) override {
-    return m_real.Unplace(h, f);
-  }
-  bool Sync(const TBlobSync& sync) override { return m_real.Sync(sync); }
-  bool Has(const std::string& h) const override { return m_real.Has(h); }
-  BlobPlacement Replace(const std::filesystem::path& f, const std::string& h,
-                        TBlobSync& sync) override {
-    return m_real.Replace(f, h, sync);
-  }
-  BlobPlacement ReplaceBytes(std::string_view b, const std::string& h, TBlobSync& sync) override {
-    return m_real.ReplaceBytes(b, h, sync);
-  }
-  bool Read(const std::string& h, std::uint64_t o, std::size_t s, std::string& out,
-            std::uint64_t& blobSize) const override {
-    return m_real.Read(h, o, s, out, blobSize);
-  }
-  std::optional<std::uint64_t> Size(const std::string& h) const override { return m_real.Size(h); }
-  bool Remove(const std::string& h) override { return m_real.Remove(h); }
-
- private:
-  TFileBlobStore& m_real;
-};
 
 class FileStoreTest : public ::testing::Test {
  protected:
@@ -90,7 +55,7 @@ TEST_F(FileStoreTest, FailedBlobStoreKeepsTheStagedBytesAndStoresNoVersion) {
   const std::string content = std::string(kSegmentSize, 'x') + "yz";
   EXPECT_EQ(files.Upload(Segment(content, 0, std::string_view(content).substr(0, kSegmentSize))),
             UploadOutcome::kStaged);
-  blobs.failAdopt = true;
+  blobs.failAll = true;
   const std::string_view last = std::string_view(content).substr(kSegmentSize);
   EXPECT_EQ(files.Upload(Segment(content, kSegmentSize, last)), UploadOutcome::kIoError);
   EXPECT_FALSE(Must(files.NewestVersion(store, "C:/d", "f.bin")));
@@ -99,7 +64,7 @@ TEST_F(FileStoreTest, FailedBlobStoreKeepsTheStagedBytesAndStoresNoVersion) {
   // whose arrival completes the file.
   EXPECT_EQ(files.ResumePosition(store, "C:/d", "f.bin", 2 + kSegmentSize, 946164070),
             kSegmentSize);
-  blobs.failAdopt = false;
+  blobs.failAll = false;
   EXPECT_EQ(files.Upload(Segment(content, kSegmentSize, last)), UploadOutcome::kStored);
   auto v = Must(files.NewestVersion(store, "C:/d", "f.bin"));
   ASSERT_TRUE(v);

@@ -15,6 +15,7 @@
 
 #include "StoreValue.h"
 #include "../platform/TempFolder.h"
+#include "FlakyBlobs.h"
 #include "storage/CommitQueue.h"
 #include "storage/DataDirectory.h"
 #include "storage/FileStore.h"
@@ -154,43 +155,6 @@ TEST(Transaction, InsideAnotherItIsASavepointThatCanFailAlone) {
 }
 
 // ---- Batches of completed uploads ----
-
-// The file blob store, failing to place chosen contents or to sync.
-class TFlakyBlobs : public IBlobStore {
- public:
-  explicit TFlakyBlobs(TFileBlobStore& real) : m_real(real) {}
-  std::set<std::string> failPlacing;  // hashes
-  bool failSync = false;
-  BlobPlacement Place(const std::filesystem::path& f, const std::string& h, bool recorded,
-                      TBlobSync& sync) override {
-    return failPlacing.count(h) ? BlobPlacement::kFailed : m_real.Place(f, h, recorded, sync);
-  }
-  BlobPlacement PlaceBytes(std::string_view b, const std::string& h, bool recorded,
-                           TBlobSync& sync) override {
-    return failPlacing.count(h) ? BlobPlacement::kFailed : m_real.PlaceBytes(b, h, recorded, sync);
-  }
-  bool Unplace(const std::string& h, const std::filesystem::path& f) override {
-    return m_real.Unplace(h, f);
-  }
-  bool Sync(const TBlobSync& sync) override { return !failSync && m_real.Sync(sync); }
-  bool Has(const std::string& h) const override { return m_real.Has(h); }
-  BlobPlacement Replace(const std::filesystem::path& f, const std::string& h,
-                        TBlobSync& sync) override {
-    return m_real.Replace(f, h, sync);
-  }
-  BlobPlacement ReplaceBytes(std::string_view b, const std::string& h, TBlobSync& sync) override {
-    return m_real.ReplaceBytes(b, h, sync);
-  }
-  bool Read(const std::string& h, std::uint64_t o, std::size_t s, std::string& out,
-            std::uint64_t& blobSize) const override {
-    return m_real.Read(h, o, s, out, blobSize);
-  }
-  std::optional<std::uint64_t> Size(const std::string& h) const override { return m_real.Size(h); }
-  bool Remove(const std::string& h) override { return m_real.Remove(h); }
-
- private:
-  TFileBlobStore& m_real;
-};
 
 class VersionBatchTest : public ::testing::Test {
  protected:

@@ -1,0 +1,53 @@
+#pragma once
+// The file blob store, with placing failing for chosen contents (a full
+// disk) and the sync failing on request; everything else goes to the real
+// store.
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "storage/BlobStore.h"
+
+namespace solvane::server {
+
+class TFlakyBlobs : public IBlobStore {
+ public:
+  explicit TFlakyBlobs(TFileBlobStore& real) : m_real(real) {}
+  bool failAll = false;               // every placement fails
+  std::set<std::string> failPlacing;  // hashes whose placement fails
+  bool failSync = false;
+
+  BlobPlacement Place(const std::filesystem::path& f, const std::string& h, bool recorded,
+                      TBlobSync& sync) override {
+    return Fails(h) ? BlobPlacement::kFailed : m_real.Place(f, h, recorded, sync);
+  }
+  BlobPlacement PlaceBytes(std::string_view b, const std::string& h, bool recorded,
+                           TBlobSync& sync) override {
+    return Fails(h) ? BlobPlacement::kFailed : m_real.PlaceBytes(b, h, recorded, sync);
+  }
+  bool Unplace(const std::string& h, const std::filesystem::path& f) override {
+    return m_real.Unplace(h, f);
+  }
+  bool Sync(const TBlobSync& sync) override { return !failSync && m_real.Sync(sync); }
+  bool Has(const std::string& h) const override { return m_real.Has(h); }
+  BlobPlacement Replace(const std::filesystem::path& f, const std::string& h,
+                        TBlobSync& sync) override {
+    return m_real.Replace(f, h, sync);
+  }
+  BlobPlacement ReplaceBytes(std::string_view b, const std::string& h, TBlobSync& sync) override {
+    return m_real.ReplaceBytes(b, h, sync);
+  }
+  bool Read(const std::string& h, std::uint64_t o, std::size_t s, std::string& out,
+            std::uint64_t& blobSize) const override {
+    return m_real.Read(h, o, s, out, blobSize);
+  }
+  std::optional<std::uint64_t> Size(const std::string& h) const override { return m_real.Size(h); }
+  bool Remove(const std::string& h) override { return m_real.Remove(h); }
+
+ private:
+  bool Fails(const std::string& h) const { return failAll || failPlacing.count(h) > 0; }
+  TFileBlobStore& m_real;
+};
+
+}  // namespace solvane::server
