@@ -41,8 +41,20 @@ if [ -x "$build_dir/src/ui/solvane" ]; then
     usr/share/solvane/help/index.html
   )
 fi
+# What Debian expects of every package: its copyright and changelog.
+for package in solvane-server solvane; do
+  expect+=(usr/share/doc/$package/copyright usr/share/doc/$package/changelog.gz)
+done
 for f in "${expect[@]}"; do
   [ -e "$root/$f" ] || fail "$f is missing (server: $server_deb, client: $client_deb)"
+done
+
+for package in solvane-server solvane; do
+  gzip -t "$root/usr/share/doc/$package/changelog.gz" || fail "$package: changelog.gz is no gzip file"
+  zcat "$root/usr/share/doc/$package/changelog.gz" | head -n1 | grep -q '^solvane (' ||
+    fail "$package: changelog does not begin with a Debian entry"
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$root/usr/share/doc/$package/copyright" || fail "$package: copyright is not machine-readable"
 done
 
 [ "$(dpkg-deb -f "$server_deb" Package)" = solvane-server ] || fail "server package name"
@@ -54,6 +66,9 @@ for script in postinst prerm postrm; do
 done
 grep -qx /etc/default/solvane-server "$control/conffiles" || fail "settings file is no conffile"
 grep -q "adduser --system" "$control/postinst" || fail "postinst creates no service account"
+# The account's home exists before adduser looks at it (no warning at install).
+awk '/install -d/ {made=1} /adduser --system/ {exit !made}' "$control/postinst" ||
+  fail "postinst makes the data directory only after the account"
 
 # The packaged server runs (its libraries are there) and knows its options.
 "$root/usr/bin/solvane-server" --help | grep -q -- "--verify-every" || fail "packaged server does not run"
