@@ -54,6 +54,10 @@ class TTaskEngine {
   // Makes task the current task of a new run; returns the run's serial.
   std::uint64_t BeginRun(TTaskObjectPtr task);
   void ClearCurrentTask();
+  // A request of task's run found no server: the run waits for it when
+  // task is the running current task and its wait has not run out
+  // (TRunServerWait::NoteLost).
+  bool AwaitServer(TTaskObject& task);
   // No stage holds work of the current run any more (detector, calc stage
   // and every transfer engine idle).
   bool IsPipelineSettled() const;

@@ -77,7 +77,6 @@ void WriteSmallFiles(const fs::path& root, unsigned seed) {
               Random(2048 + sizes() % (38 << 10), seed * 7919 + i));
 }
 
-void T(const char* w) { static auto t0 = std::chrono::steady_clock::now(); fprintf(stderr, "TT %s %.1f\n", w, std::chrono::duration<double>(std::chrono::steady_clock::now()-t0).count()); }
 class CliOutage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -163,7 +162,6 @@ TEST_F(CliOutage, RunsWaitForARestartedServerAndFinishEveryFile) {
     const std::size_t storedBefore = StoredContents();
 
     TCliRun largeRun, smallRun, restoreRun;
-    T("round");
     {
       // The large file first: it is still on its way when the others move.
       std::jthread largeThread =
@@ -181,13 +179,9 @@ TEST_F(CliOutage, RunsWaitForARestartedServerAndFinishEveryFile) {
         return CountFiles(restored, [](const fs::path& p) { return p.extension() == ".bin"; }) >=
                10;
       }));
-      T("kill");
       Outage(outage);
-      T("restarted");
     }
 
-    T("joined");
-    for (auto* r : {&largeRun, &smallRun, &restoreRun}) fprintf(stderr, "=====\n%s\n", r->err.substr(r->err.size() > 3000 ? r->err.size() - 3000 : 0).c_str());
     const struct {
       const char* what;
       const TCliRun& run;
