@@ -110,6 +110,12 @@ TFileIssue UploadIssue(const api::TApiStatus& status) {
   return status.Reached() ? TFileIssue::kFailed : TFileIssue::kUnreachable;
 }
 constexpr const char* kNoConnectionText = "无法连接服务器";
+// An upload without a ready connection: the server is lost when the engine
+// has its connection but cannot connect it; a connection missing or held
+// elsewhere is a failure of its own.
+TFileIssue LeaseIssue(const TQorTCPClientLease& lease) {
+  return lease ? TFileIssue::kUnreachable : TFileIssue::kFailed;
+}
 
 // A file that lost the server goes back to the queue: a download to be
 // handed out again (from resumeAt, the whole segments its partial file
@@ -365,7 +371,7 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Upload(const TJob& job, std::stop_t
   const TPostBagItem& item = *job.Item;
   if (IsFileLocked(item.SourcePath)) return Failed("文件正被其他程序使用");
   auto lease = m_ctx.Pool().FindByName("Trans" + std::to_string(m_index), kConnectionWait);
-  if (!lease.Ready()) return Failed(kNoConnectionText, TFileIssue::kUnreachable);
+  if (!lease.Ready()) return Failed(kNoConnectionText, LeaseIssue(lease));
   const auto in = m_ctx.FileAccess().OpenForReading(item.SourcePath);
   if (!in) return Failed("无法打开文件（可能已被删除或移走）");
 
@@ -508,7 +514,7 @@ void TTaskTransEngine::UploadMany(TJob& job, const std::vector<TPostBagItemPtr>&
                                   std::vector<TResult>& results, std::stop_token stop) {
   auto lease = m_ctx.Pool().FindByName("Trans" + std::to_string(m_index), kConnectionWait);
   if (!lease.Ready()) {
-    for (TResult& r : results) r = {TOutcome::Failed, kNoConnectionText, TFileIssue::kUnreachable};
+    for (TResult& r : results) r = {TOutcome::Failed, kNoConnectionText, LeaseIssue(lease)};
     return;
   }
   const std::string runUser = job.Task->RunUser(m_ctx);
