@@ -119,10 +119,11 @@ class CliOutage : public ::testing::Test {
   std::size_t StoredContents() const {
     return CountFiles(server.DataDir() / "blobs", [](const fs::path&) { return true; });
   }
-  std::int64_t LargestStaged() const {
+  // The size of the largest file in folder (0 when there is none).
+  static std::int64_t LargestIn(const fs::path& folder) {
     std::int64_t largest = 0;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(server.DataDir() / "staging", ec))
+    for (const auto& e : fs::directory_iterator(folder, ec))
       largest = std::max<std::int64_t>(largest, static_cast<std::int64_t>(e.file_size(ec)));
     return largest;
   }
@@ -140,11 +141,12 @@ class CliOutage : public ::testing::Test {
   fs::path work;
 };
 
-// Three runs at once lose the server for a while: a fast backup of 1 500
+// Four runs at once lose the server for a while: a fast backup of 1 500
 // small files (in batches), a fast restore of 1 500 others, and a standard
-// backup of one large file of many segments, killed mid-file. Each waits for
-// the server, resumes where it was (the large file from the position the
-// server reports) and finishes with every file, byte for byte.
+// backup and a standard restore of one large file of many segments, both cut
+// mid-file. Each waits for the server, resumes where it was (the large
+// upload from the position the server reports, the large download from the
+// whole segments it holds) and finishes with every file, byte for byte.
 TEST_F(CliOutage, RunsWaitForARestartedServerAndFinishEveryFile) {
   port = server.Port();
   const fs::path restoreSource = work / "kept", large = work / "large" / "big.bin";
@@ -152,21 +154,30 @@ TEST_F(CliOutage, RunsWaitForARestartedServerAndFinishEveryFile) {
   ASSERT_EQ(Run({"backup", restoreSource.string()}).exitCode, 0);
   const std::string largeContent = Random(64 << 20, 9);
   WriteFile(large, largeContent);
+  ASSERT_EQ(Run({"backup", large.parent_path().string()}).exitCode, 0);
+  std::string storedLarge = largeContent;
 
   for (const std::chrono::seconds outage : {3s, 20s}) {
     SCOPED_TRACE("outage of " + std::to_string(outage.count()) + " s");
     const std::string tag = std::to_string(outage.count());
-    const fs::path smallSource = work / ("small" + tag), restored = work / ("restored" + tag);
+    const fs::path smallSource = work / ("small" + tag), restored = work / ("restored" + tag),
+                   largeRestored = work / ("largeRestored" + tag);
     WriteSmallFiles(smallSource, 100 + static_cast<unsigned>(outage.count()));
     WriteFile(large, largeContent.substr(0, largeContent.size() - outage.count()));  // a new version
     const std::size_t storedBefore = StoredContents();
 
-    TCliRun largeRun, smallRun, restoreRun;
+    TCliRun largeRun, largeRestoreRun, smallRun, restoreRun;
     {
-      // The large file first: it is still on its way when the others move.
+      // The large file first, both ways: still on its way when the others
+      // move. The restore gets the version stored before this round.
       std::jthread largeThread =
           Launch(Call({"backup", large.parent_path().string()}, false), largeRun, work / "t1");
-      ASSERT_TRUE(Await([&] { return LargestStaged() >= 3 * 262144; }));
+      ASSERT_TRUE(Await([&] { return LargestIn(server.DataDir() / "staging") >= 3 * 262144; }));
+      std::jthread largeRestoreThread = Launch(
+          Call({"restore", "--to", largeRestored.string(), "--flat", large.parent_path().string()},
+               false),
+          largeRestoreRun, work / "t4");
+      ASSERT_TRUE(Await([&] { return LargestIn(largeRestored) >= 3 * 262144; }));
       // Then the small files; the restore, the quicker of the two, once the
       // backup has stored some.
       std::jthread smallThread =
@@ -187,6 +198,7 @@ TEST_F(CliOutage, RunsWaitForARestartedServerAndFinishEveryFile) {
       const TCliRun& run;
       long long files;
     } runs[] = {{"large backup", largeRun, 1},
+                {"large restore", largeRestoreRun, 1},
                 {"small backup", smallRun, 1500},
                 {"small restore", restoreRun, 1500}};
     for (const auto& r : runs) {
@@ -199,27 +211,30 @@ TEST_F(CliOutage, RunsWaitForARestartedServerAndFinishEveryFile) {
       EXPECT_EQ(summary["FileDoneCount"] + summary["FileCheckedAndNoChangeCount"], r.files);
     }
     EXPECT_TRUE(Tree(restored / restoreSource.relative_path()) == Tree(restoreSource));
+    EXPECT_TRUE(ReadFile(largeRestored / "big.bin") == storedLarge);
 
     // What the server now holds is what was sent.
     const fs::path back = work / ("back" + tag);
     ASSERT_EQ(Run({"restore", "--to", back.string(), "--flat", large.parent_path().string()})
                   .exitCode,
               0);
-    EXPECT_TRUE(ReadFile(back / "big.bin") == ReadFile(large));
+    storedLarge = ReadFile(large);
+    EXPECT_TRUE(ReadFile(back / "big.bin") == storedLarge);
     ASSERT_EQ(Run({"restore", "--to", back.string(), smallSource.string()}).exitCode, 0);
     EXPECT_TRUE(Tree(back / smallSource.relative_path()) == Tree(smallSource));
   }
 }
 
 // The server stays away past the wait's window (shortened here): the run
-// waits, then the files it could not move fail as "server unreachable", and
-// the CLI says so with its exit status 3.
+// waits, saying so, then the files it could not move fail as "server
+// unreachable", and the CLI says so with its exit status 3 (and as JSON
+// events: progress while waiting, each file with its issue).
 TEST_F(CliOutage, ServerGoneForGoodFailsTheRemainingFilesAsUnreachable) {
   port = server.Port();
   const fs::path source = work / "small";
   WriteSmallFiles(source, 5);
   const std::size_t storedBefore = StoredContents();
-  TCliCall call = Call({"backup", source.string()}, true);
+  TCliCall call = Call({"--json", "backup", source.string()}, true);
   call.env.emplace_back("SOLVANE_SERVER_WAIT_SECONDS", "2");
   bool killed = false;
   call.whileRunning = [&](int, const std::string&) {
@@ -228,11 +243,17 @@ TEST_F(CliOutage, ServerGoneForGoodFailsTheRemainingFilesAsUnreachable) {
       killed = true;
     }
   };
+  // Bounded: a client that waits on for ever is stopped (and fails below).
+  const auto giveUpBy = std::chrono::steady_clock::now() + 90s;
+  call.stopWhen = [&] { return std::chrono::steady_clock::now() > giveUpBy; };
   const TCliRun run = RunCliProcess(call, work);
   ASSERT_TRUE(killed);
   EXPECT_EQ(run.exitCode, 3) << run.err;
   EXPECT_NE(run.err.find("waiting for the server"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("server unreachable"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("\"waiting\":true"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"issue\":\"unreachable\",\"reason\":\"server unreachable\""),
+            std::string::npos)
+      << run.out;
   auto summary = CliSummary(run.err);
   EXPECT_GT(summary["FileErrorCount"], 0);
   EXPECT_EQ(summary["FileDoneCount"] + summary["FileErrorCount"], 1500);
