@@ -60,6 +60,18 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   return files;
 }
 
+// The megabytes moved, as the last progress line says ("64.0 MB sent" or
+// "received"); -1 when there is none.
+double LastMegabytes(const std::string& err) {
+  const auto sent = err.rfind(" MB sent,"), received = err.rfind(" MB received,");
+  const auto at = sent == std::string::npos       ? received
+                  : received == std::string::npos ? sent
+                                                  : std::max(sent, received);
+  if (at == std::string::npos) return -1;
+  const auto start = err.rfind(' ', at - 1);
+  return std::stod(err.substr(start + 1, at - start - 1));
+}
+
 // Regular files below root whose name passes keep (0 when root is missing).
 std::size_t CountFiles(const fs::path& root, const std::function<bool(const fs::path&)>& keep) {
   std::error_code ec;
@@ -212,6 +224,10 @@ TEST_F(CliOutage, RunsWaitForARestartedServerAndFinishEveryFile) {
     }
     EXPECT_TRUE(Tree(restored / restoreSource.relative_path()) == Tree(restoreSource));
     EXPECT_TRUE(ReadFile(largeRestored / "big.bin") == storedLarge);
+    // The large file went on from where it was cut, in both directions: a
+    // start from the first byte would move the part before the cut again.
+    EXPECT_LT(LastMegabytes(largeRun.err), 64.5) << largeRun.err;
+    EXPECT_LT(LastMegabytes(largeRestoreRun.err), 64.5) << largeRestoreRun.err;
 
     // What the server now holds is what was sent.
     const fs::path back = work / ("back" + tag);
