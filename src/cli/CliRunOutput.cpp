@@ -101,7 +101,8 @@ void TRunOutput::WriteProgress(TTaskObject& task, double seconds) {
   std::string line = "{\"event\":\"progress\",\"seconds\":" + std::to_string(seconds);
   for (const auto& [name, value] : CountersOf(task))
     line += ",\"" + name + "\":" + std::to_string(value);
-  line += ",\"BytesMoved\":" + std::to_string(task.PostBag.Counters().BytesMoved.load()) + "}";
+  line += ",\"BytesMoved\":" + std::to_string(task.PostBag.Counters().BytesMoved.load());
+  line += std::string(",\"waiting\":") + (task.IsWaitingForServer() ? "true" : "false") + "}";
   m_json << line << "\n" << std::flush;
 }
 

@@ -29,7 +29,8 @@ class TRunOutput {
   // first line clears the progress line it interrupts. Returns whether a
   // line was written as text (the progress line must be drawn anew).
   bool WriteNewIssues(TTaskObject& task, bool terminal = false);
-  // A progress event (JSON only).
+  // A progress event (JSON only); "waiting" is true while the run waits
+  // for a server it lost.
   void WriteProgress(TTaskObject& task, double seconds);
   // The counters of the run, the issues that were not listed, and how it
   // ended (status: the exit status the command returns).

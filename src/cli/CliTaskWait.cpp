@@ -46,6 +46,7 @@ void PrintProgress(TTaskObject& task, std::chrono::steady_clock::time_point star
                std::to_string(sc.Percent) + "%";
   }
   if (!current.empty()) line += "; now: " + current;
+  if (task.IsWaitingForServer()) line += "; waiting for the server";
   if (tty)
     std::cerr << "\r\033[K" << line << std::flush;
   else
@@ -62,6 +63,7 @@ int WaitForEnd(TPublicInfo& info, const TTaskObjectPtr& task) {
   auto start = std::chrono::steady_clock::now();
   auto lastPrint = start - std::chrono::hours(1);
   const auto printEvery = tty ? std::chrono::milliseconds(250) : std::chrono::seconds(2);
+  bool wasWaiting = false;
   for (;;) {
     bool ended = task->IsTemporary ? !info.Tasks().FindTask(task->TaskID)
                                    : task->State() == kStateTerminated &&
@@ -74,7 +76,11 @@ int WaitForEnd(TPublicInfo& info, const TTaskObjectPtr& task) {
       g_stoppedByUser = true;
     }
     const bool listed = output.WriteNewIssues(*task, tty);
-    if (listed || std::chrono::steady_clock::now() - lastPrint >= printEvery) {
+    // A wait for the server that begins or ends is shown at once.
+    const bool waiting = task->IsWaitingForServer();
+    const bool waitChanged = waiting != wasWaiting;
+    wasWaiting = waiting;
+    if (listed || waitChanged || std::chrono::steady_clock::now() - lastPrint >= printEvery) {
       PrintProgress(*task, start, tty);
       output.WriteProgress(
           *task, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

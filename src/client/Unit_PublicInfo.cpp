@@ -181,5 +181,6 @@ void TPublicInfo::Pace(int ms) {
 TTaskObjectPtr TPublicInfo::CurrentTask() { return m_engine ? m_engine->CurrentTask() : nullptr; }
 bool TPublicInfo::IsFolderDetectorIdle() { return !m_engine || m_engine->IsFolderDetectorIdle(); }
 bool TPublicInfo::IsCalcSlotEmpty() { return !m_engine || m_engine->IsCalcSlotEmpty(); }
+bool TPublicInfo::AwaitServer(TTaskObject& task) { return m_engine && m_engine->AwaitServer(task); }
 
 }  // namespace solvane

@@ -132,6 +132,7 @@ class TPublicInfo : public IEngineContext {
   TTaskObjectPtr CurrentTask() override;
   bool IsFolderDetectorIdle() override;
   bool IsCalcSlotEmpty() override;
+  bool AwaitServer(TTaskObject& task) override;
 
  private:
   // The renewal of a lost session: the user's sign-in, or nothing (and a

@@ -55,6 +55,12 @@ void TTaskEngine::ClearCurrentTask() {
   m_current.reset();
 }
 
+bool TTaskEngine::AwaitServer(TTaskObject& task) {
+  const TEngineRun run = CurrentRun();
+  auto lock = task.Lock();
+  return IsCurrentRunning(task, run.Serial) && m_serverWait.NoteLost(task, run.Serial);
+}
+
 bool TTaskEngine::IsPipelineSettled() const {
   return m_detector->IsIdle() && m_calc->IsIdle() && m_engines.AllIdle();
 }

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "tasks/EngineContext.h"
+#include "engine/ServerWait.h"
 #include "engine/Unit_Handler_MonitorDisk.h"
 #include "engine/Unit_Handler_TaskCalc.h"
 #include "engine/Unit_Handler_TaskCheck.h"
@@ -24,6 +24,7 @@
 #include "engine/Unit_Handler_TaskFolderDetect.h"
 #include "engine/Unit_Handler_TaskTrans.h"
 #include "platform/Drives.h"
+#include "tasks/EngineContext.h"
 
 namespace solvane {
 
@@ -53,6 +54,10 @@ class TTaskEngine {
   // Makes task the current task of a new run; returns the run's serial.
   std::uint64_t BeginRun(TTaskObjectPtr task);
   void ClearCurrentTask();
+  // A request of task's run found no server: the run waits for it when
+  // task is the running current task and its wait has not run out
+  // (TRunServerWait::NoteLost).
+  bool AwaitServer(TTaskObject& task);
   // No stage holds work of the current run any more (detector, calc stage
   // and every transfer engine idle).
   bool IsPipelineSettled() const;
@@ -84,6 +89,8 @@ class TTaskEngine {
   TTaskCheckEngine& CheckEngine() { return *m_check; }
   TTaskTransEngineList& TransEngines() { return m_engines; }
   TMonitorDiskThread& DiskMonitor() { return *m_monitor; }
+  // The current run's wait for a server it lost.
+  TRunServerWait& ServerWait() { return m_serverWait; }
 
  private:
   IEngineContext& m_ctx;
@@ -92,6 +99,7 @@ class TTaskEngine {
   std::uint64_t m_serial = 0;
   std::string m_soundFile;
   bool m_stopped = false;
+  TRunServerWait m_serverWait;
 
   std::unique_ptr<TTaskDispatcher> m_dispatcher;
   std::unique_ptr<TTaskFolderDetector> m_detector;

@@ -26,6 +26,13 @@ api::TUpObject CheckedObject(const TPostBagItem& item) {
   return o;
 }
 
+// The answer of a check that found no connection to send it on.
+api::TApiResult<api::TCheckAnswer> NotConnected() {
+  api::TApiResult<api::TCheckAnswer> answer;
+  answer.status = api::TApiStatus::Failed(api::TApiFailure::NoConnection, "无法连接服务器");
+  return answer;
+}
+
 }  // namespace
 
 // The answer of one check, under the task's lock. Paused or ended
@@ -35,6 +42,13 @@ bool TTaskCheckEngine::TakeAnswer(TTaskObject& task, std::uint64_t serial,
                                   const api::TApiResult<api::TCheckAnswer>& answer) {
   if (!m_engine.IsCurrentRunning(task, serial) || item->ItemState != kItemNew) return false;
   TPostBagCounters& counters = task.PostBag.Counters();
+  if (!answer.Ok() && !answer.status.Reached()) {
+    // The server was lost: the file stays new and is checked again once
+    // the run's wait for the server ends, unless that wait ran out.
+    if (m_engine.ServerWait().NoteLost(task, serial)) return false;
+    item->Issue = TFileIssue::kUnreachable;
+  }
+  if (answer.Ok()) m_engine.ServerWait().NoteAnswered(serial);
   if (!answer.Ok()) {
     item->FailReason = "核对失败：" + answer.status.Describe();
     task.PostBag.SetState(item, kItemFailed);
@@ -65,6 +79,7 @@ bool TTaskCheckEngine::CheckOne() {
   const std::string userCode = task.RunUser(m_ctx);
   api::TUpObject request;
   std::int32_t objectId = 0;
+  if (m_engine.ServerWait().IsWaiting(run.Serial)) return false;
   {
     auto lock = task.Lock();
     if (!m_engine.IsCurrentRunning(task, run.Serial) || task.TaskDirection != 0) return false;
@@ -78,8 +93,9 @@ bool TTaskCheckEngine::CheckOne() {
   }
 
   auto lease = m_ctx.Pool().AcquireFree(-1);
-  if (!lease.Ready()) return false;  // tried again next step
-  const api::TApiResult<api::TCheckAnswer> answer = api::UpDownCheck(*lease, request, objectId);
+  if (!lease) return false;  // all busy: tried again next step
+  const api::TApiResult<api::TCheckAnswer> answer =
+      lease.Ready() ? api::UpDownCheck(*lease, request, objectId) : NotConnected();
   lease.Release();
 
   auto lock = task.Lock();
@@ -96,6 +112,7 @@ bool TTaskCheckEngine::CheckMany() {
   std::vector<TPostBagItemPtr> items;
   std::vector<api::TUpObject> requests;
   std::vector<std::int32_t> objectIds;
+  if (m_engine.ServerWait().IsWaiting(run.Serial)) return false;
   {
     auto lock = task.Lock();
     if (!m_engine.IsCurrentRunning(task, run.Serial) || task.TaskDirection != 0) return false;
@@ -113,8 +130,10 @@ bool TTaskCheckEngine::CheckMany() {
   // A Public connection first: the transfer engines need theirs.
   auto lease = m_ctx.Pool().AcquireFree(kPublicKind);
   if (!lease.Ready()) lease = m_ctx.Pool().AcquireFree(-1);
-  if (!lease.Ready()) return false;  // tried again next step
-  const auto answers = api::UpDownCheckMany(*lease, requests, objectIds);
+  if (!lease) return false;  // all busy: tried again next step
+  const auto answers =
+      lease.Ready() ? api::UpDownCheckMany(*lease, requests, objectIds)
+                    : std::vector<api::TApiResult<api::TCheckAnswer>>(items.size(), NotConnected());
   lease.Release();
 
   bool took = false;

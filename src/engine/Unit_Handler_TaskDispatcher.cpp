@@ -291,6 +291,7 @@ bool TTaskDispatcher::EndCurrentTask(const TTaskObjectPtr& task) {
     if (now - *m_settleSince < kSettleLimit) return false;
   }
   m_settleSince.reset();
+  task->SetWaitingForServer(false);  // a run stopped while it waited
   Noting(m_ctx, "任务结束提示出错", [&] { NoteRunOutcome(m_ctx, *task); });
   Noting(m_ctx, "任务结束报告出错", [&] { m_reports.Stop(m_ctx, *task); });
   Noting(m_ctx, "任务结束出错", [&] { m_engine.SetPipelineRunning(false); });
@@ -316,6 +317,8 @@ bool TTaskDispatcher::RemoveOneTerminatedTemporary() {
 bool TTaskDispatcher::FeedPipeline() {
   const TEngineRun run = m_engine.CurrentRun();
   if (!run.Task) return false;
+  // Nothing is handed out while the run waits for a server it lost.
+  if (m_engine.ServerWait().IsWaiting(run.Serial)) return LookForServer(run);
   TTaskObject& task = *run.Task;
   TTaskCalcEngine& calc = m_engine.CalcEngine();
   TTaskTransEngineList& engines = m_engine.TransEngines();
@@ -346,6 +349,35 @@ bool TTaskDispatcher::FeedPipeline() {
     }
   }
   return handed;
+}
+
+bool TTaskDispatcher::LookForServer(const TEngineRun& run) {
+  std::string name;
+  {
+    auto lock = run.Task->Lock();
+    name = run.Task->TaskName;
+  }
+  if (m_notedWait != run.Serial) {
+    m_notedWait = run.Serial;
+    m_ctx.Notes().ShowNote("与服务器的连接中断，任务“" + name + "”等待服务器恢复后继续。",
+                           kNoteWarning);
+  }
+  // The pool brings dropped connections back by itself (with its back-off);
+  // the run goes on once one is up again.
+  const bool reachable = m_ctx.Pool().AnyConnected();
+  switch (m_engine.ServerWait().Look(*run.Task, run.Serial, reachable)) {
+    case TRunServerWait::TVerdict::ServerBack:
+      m_notedWait = 0;
+      m_engine.NotifyWork();
+      return true;
+    case TRunServerWait::TVerdict::GaveUp:
+      m_ctx.Notes().ShowNote("服务器一直没有恢复，任务“" + name + "”其余的文件无法传送。",
+                             kNoteError);
+      m_engine.NotifyWork();
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool TTaskDispatcher::HandOutToAllEngines(const TEngineRun& run) {

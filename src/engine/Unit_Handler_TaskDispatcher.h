@@ -91,6 +91,9 @@ class TTaskDispatcher : public TLoopingWorker {
  private:
   // REQUIRES: the run's task lock held.
   bool HandOutToAllEngines(const TEngineRun& run);
+  // While the run waits for the server: ends the wait when the pool is
+  // connected again or the wait's window passed. True when it ended.
+  bool LookForServer(const TEngineRun& run);
   bool StartWaitingTask(const TTaskObjectPtr& task);
   bool ServerWaitExpired(const TTaskObject& task);
   bool EndCurrentTask(const TTaskObjectPtr& task);
@@ -107,6 +110,8 @@ class TTaskDispatcher : public TLoopingWorker {
     DateTime Since;  // the engine's clock
   };
   std::optional<TServerWait> m_serverWait;
+  // The run whose wait for a lost server was noted (0: none).
+  std::uint64_t m_notedWait = 0;
 };
 
 }  // namespace solvane

@@ -105,6 +105,38 @@ TFileIssue DownloadIssue(const api::TApiStatus& status) {
   if (!status.Reached()) return TFileIssue::kUnreachable;
   return status.errNo == kErrNoDamaged ? TFileIssue::kDamaged : TFileIssue::kFailed;
 }
+// The issue of an upload the server refused or could not answer.
+TFileIssue UploadIssue(const api::TApiStatus& status) {
+  return status.Reached() ? TFileIssue::kFailed : TFileIssue::kUnreachable;
+}
+constexpr const char* kNoConnectionText = "无法连接服务器";
+// An upload without a ready connection: the server is lost when the engine
+// has its connection but cannot connect it; a connection missing or held
+// elsewhere is a failure of its own.
+TFileIssue LeaseIssue(const TQorTCPClientLease& lease) {
+  return lease ? TFileIssue::kUnreachable : TFileIssue::kFailed;
+}
+
+// A file that lost the server goes back to the queue: a download to be
+// handed out again (from resumeAt, the whole segments its partial file
+// holds), an upload to be checked again so the server tells where it
+// resumes. The counters of its first pass are taken back, so a file counts
+// once however often it was tried.
+// REQUIRES: the task's lock held.
+void Requeue(TPostBag& bag, const TPostBagItemPtr& item, bool download, std::int64_t resumeAt) {
+  TPostBagCounters& counters = bag.Counters();
+  --counters.FileDispatchedCount;
+  if (download) {
+    item->refPosition = AlignToSegment(resumeAt);
+    bag.SetState(item, kItemChecked);
+    return;
+  }
+  --counters.FileCheckedCount;
+  --counters.FileCheckedAndNeedUpCount;
+  item->Action = 0;
+  item->refPosition = 0;
+  bag.SetState(item, kItemNew);
+}
 
 // Puts a complete partial download of size bytes in place of its target.
 // Empty when done; else why not. Stale partials of the target stay for the
@@ -219,6 +251,7 @@ void TTaskTransEngine::Step(std::stop_token stop) {
       job.TaskKind = job.Task->TaskKind;
       job.Overwrite = job.Task->RestoreInfo.Overwrite;
       direction = job.Task->TaskDirection;
+      job.Download = direction == 1;
     }
   }
   if (mine.size() == 1) {
@@ -238,6 +271,7 @@ void TTaskTransEngine::MoveOne(TJob& job, std::uint8_t direction, std::stop_toke
   TOutcome outcome = TOutcome::Failed;
   m_failReason.clear();
   m_failIssue = TFileIssue::kFailed;
+  m_resumeAt = 0;
   try {
     outcome = direction == 1 ? Download(job, stop) : Upload(job, stop);
   } catch (const std::exception& e) {
@@ -274,6 +308,7 @@ void TTaskTransEngine::MoveMany(TJob& job, const std::vector<TPostBagItemPtr>& i
     }
     m_failReason = r.FailReason;
     m_failIssue = r.Issue;
+    m_resumeAt = r.ResumeAt;
     Finish(job, r.Outcome);
   }
 }
@@ -336,7 +371,7 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Upload(const TJob& job, std::stop_t
   const TPostBagItem& item = *job.Item;
   if (IsFileLocked(item.SourcePath)) return Failed("文件正被其他程序使用");
   auto lease = m_ctx.Pool().FindByName("Trans" + std::to_string(m_index), kConnectionWait);
-  if (!lease.Ready()) return Failed("无法连接服务器");
+  if (!lease.Ready()) return Failed(kNoConnectionText, LeaseIssue(lease));
   const auto in = m_ctx.FileAccess().OpenForReading(item.SourcePath);
   if (!in) return Failed("无法打开文件（可能已被删除或移走）");
 
@@ -365,7 +400,7 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Upload(const TJob& job, std::stop_t
     const api::TUpSegment segment{job.SessionID, count, k + 1, pos};
     const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
     const api::TApiStatus sent = api::UpDownUpLoad(*lease, object, segment, bytes);
-    if (!sent) return Failed("上传失败：" + sent.Describe());
+    if (!sent) return Failed("上传失败：" + sent.Describe(), UploadIssue(sent));
     ++k;
     pos += got;
     job.Task->PostBag.Counters().BytesMoved += got;
@@ -380,7 +415,10 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Upload(const TJob& job, std::stop_t
 TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop_token stop) {
   const TPostBagItem& item = *job.Item;
   auto lease = m_ctx.Pool().FindByName("Trans" + std::to_string(m_index), kConnectionWait);
-  if (!lease.Ready()) return Failed("无法连接服务器", TFileIssue::kUnreachable);
+  if (!lease.Ready()) {
+    m_resumeAt = item.refPosition;
+    return Failed(kNoConnectionText, TFileIssue::kUnreachable);
+  }
 
   const std::string& target = item.ObjectCargo;
   const std::int64_t size = item.ObjectSize;
@@ -441,6 +479,12 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
   }
   const bool closed = out->Close();
   const bool complete = (pos == size && k == count) || (count == 0 && answered);
+  if (!complete && m_failReason.empty() && !lease->Connected()) {
+    m_failReason = "下载中断：与服务器的连接断开";
+    m_failIssue = TFileIssue::kUnreachable;
+  }
+  // The whole segments written stay in the partial file for a later try.
+  m_resumeAt = pos;
   if (!closed) {
     const TFileIssue issue = WriteIssue(parent.string(), 0);
     return Failed(WriteFailureText(issue), issue);
@@ -470,7 +514,7 @@ void TTaskTransEngine::UploadMany(TJob& job, const std::vector<TPostBagItemPtr>&
                                   std::vector<TResult>& results, std::stop_token stop) {
   auto lease = m_ctx.Pool().FindByName("Trans" + std::to_string(m_index), kConnectionWait);
   if (!lease.Ready()) {
-    for (TResult& r : results) r = {TOutcome::Failed, "无法连接服务器"};
+    for (TResult& r : results) r = {TOutcome::Failed, kNoConnectionText, LeaseIssue(lease)};
     return;
   }
   const std::string runUser = job.Task->RunUser(m_ctx);
@@ -519,7 +563,8 @@ void TTaskTransEngine::UploadMany(TJob& job, const std::vector<TPostBagItemPtr>&
   for (std::size_t j = 0; j < sent.size(); ++j) {
     const std::size_t i = sent[j];
     if (!statuses[j]) {
-      results[i] = {TOutcome::Failed, "上传失败：" + statuses[j].Describe()};
+      results[i] = {TOutcome::Failed, "上传失败：" + statuses[j].Describe(),
+                    UploadIssue(statuses[j])};
       continue;
     }
     const std::int64_t size = items[i]->ObjectSize;
@@ -536,7 +581,7 @@ void TTaskTransEngine::DownloadMany(TJob& job, const std::vector<TPostBagItemPtr
                                     std::vector<TResult>& results, std::stop_token stop) {
   auto lease = m_ctx.Pool().FindByName("Trans" + std::to_string(m_index), kConnectionWait);
   if (!lease.Ready()) {
-    for (TResult& r : results) r = {TOutcome::Failed, "无法连接服务器", TFileIssue::kUnreachable};
+    for (TResult& r : results) r = {TOutcome::Failed, kNoConnectionText, TFileIssue::kUnreachable};
     return;
   }
   IFileAccess& files = m_ctx.FileAccess();
@@ -626,8 +671,9 @@ void TTaskTransEngine::DownloadMany(TJob& job, const std::vector<TPostBagItemPtr
     job.Item = items[i];
     m_failReason.clear();
     m_failIssue = TFileIssue::kFailed;
+    m_resumeAt = 0;
     const TOutcome outcome = Download(job, stop);
-    results[i] = {outcome, m_failReason, m_failIssue};
+    results[i] = {outcome, m_failReason, m_failIssue, m_resumeAt};
   }
 }
 
@@ -638,8 +684,14 @@ void TTaskTransEngine::Finish(const TJob& job, TOutcome outcome) {
   // own queue and counters.
   if (!task.PostBag.Contains(job.Item)) return;
   TPostBagCounters& counters = task.PostBag.Counters();
+  if (outcome == TOutcome::Failed && m_failIssue == TFileIssue::kUnreachable &&
+      m_engine.IsCurrentRunning(task, job.Run) && m_engine.ServerWait().NoteLost(task, job.Run)) {
+    Requeue(task.PostBag, job.Item, job.Download, m_resumeAt);
+    return;
+  }
   switch (outcome) {
     case TOutcome::Done:
+      m_engine.ServerWait().NoteAnswered(job.Run);
       task.PostBag.SetState(job.Item, kItemDone);
       ++counters.FileDoneCount;
       counters.TotalDoneFileSize += job.Item->ObjectSize;

@@ -54,6 +54,7 @@ class TTaskTransEngine : public TOneShotWorker {
     TOutcome Outcome = TOutcome::NotBegun;
     std::string FailReason;
     TFileIssue Issue = TFileIssue::kFailed;
+    std::int64_t ResumeAt = 0;  // a download's whole bytes kept for a later try
   };
   struct TJob {
     TTaskObjectPtr Task;
@@ -66,6 +67,7 @@ class TTaskTransEngine : public TOneShotWorker {
     std::int32_t SessionID = -1;
     std::int16_t TaskKind = -1;
     bool Overwrite = false;  // a restore replaces a file that is there
+    bool Download = false;   // the task's direction
   };
 
   void MoveOne(TJob& job, std::uint8_t direction, std::stop_token stop);
@@ -80,6 +82,8 @@ class TTaskTransEngine : public TOneShotWorker {
   bool StillRunning(const TJob& job, std::stop_token stop) const;
   void ShowProgress(const TJob& job, const std::string& object, std::int64_t pos,
                     std::int64_t start, std::chrono::steady_clock::time_point t0);
+  // Done, failed or left; a file that failed because the server was lost
+  // goes back to the queue instead while the run may wait for the server.
   void Finish(const TJob& job, TOutcome outcome);
   // Notes why the current job failed, for its error report.
   TOutcome Failed(std::string reason, TFileIssue issue = TFileIssue::kFailed) {
@@ -92,6 +96,7 @@ class TTaskTransEngine : public TOneShotWorker {
   const int m_index;
   std::string m_failReason;  // of the job this engine runs now
   TFileIssue m_failIssue = TFileIssue::kFailed;
+  std::int64_t m_resumeAt = 0;  // of a download the job could not finish
   mutable std::mutex m_slotMutex;
   TJob m_slot;
 };

@@ -53,6 +53,11 @@ class IEngineContext {
   virtual TTaskObjectPtr CurrentTask() = 0;
   virtual bool IsFolderDetectorIdle() = 0;
   virtual bool IsCalcSlotEmpty() = 0;
+  // A request of task's current run found no server. True: the run now
+  // waits for the server (the caller keeps its work and does it again once
+  // the task no longer IsWaitingForServer); false: the work fails (the task
+  // is not the running current task, or its wait has run out).
+  virtual bool AwaitServer(TTaskObject&) { return false; }
 };
 
 }  // namespace solvane

@@ -1,7 +1,9 @@
 // Restores: walking the chosen server folders into folder entries, queueing
 // each server file with its local target (EnqueueDownload).
 
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "tasks/EngineContext.h"
 #include "platform/FileFacts.h"
@@ -38,7 +40,8 @@ void FailListing(TTaskObject& task, const std::string& folder, const api::TApiSt
 
 // One level of the task's server store. Sizes, dates and versions are read
 // as 64-bit numbers, so objects of 2 GiB and more keep their size. A
-// failed listing is counted and named (FailListing).
+// listing that lost the server is made again once the run's wait for the
+// server ends; a failed listing is counted and named (FailListing).
 bool ListServerFolder(IEngineContext& ctx, TTaskObject& task, const std::string& folder,
                       std::vector<TServerEntry>& entries) {
   std::string userCode;
@@ -48,10 +51,20 @@ bool ListServerFolder(IEngineContext& ctx, TTaskObject& task, const std::string&
     userCode = task.UCode;
     kind = task.TaskKind;
   }
-  auto listed = api::BrowerShowFileObject(ctx.Pool(), userCode, kind, ToSlashes(folder));
-  entries = std::move(listed.value);
-  if (!listed.Ok()) FailListing(task, folder, listed.status);
-  return listed.Ok();
+  for (;;) {
+    auto listed = api::BrowerShowFileObject(ctx.Pool(), userCode, kind, ToSlashes(folder));
+    entries = std::move(listed.value);
+    if (listed.Ok()) return true;
+    if (listed.status.Reached() || !ctx.AwaitServer(task)) {
+      FailListing(task, folder, listed.status);
+      return false;
+    }
+    // The dispatcher ends the wait when the pool is connected again or the
+    // wait runs out; a stop ends it too.
+    while (task.IsWaitingForServer() && task.IsRunning())
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!task.IsRunning()) return false;
+  }
 }
 
 std::string Trimmed(const std::string& s) {

@@ -21,6 +21,7 @@ void TTaskObject::ResetRuntime() {
   ClearScreenContexts();
   ErrorBag.ClearBag();
   RunIssues.Clear();
+  SetWaitingForServer(false);
 }
 
 void TTaskObject::NoteSkipped(TFileIssue issue, const std::string& path, bool isFolder,

@@ -155,6 +155,10 @@ class TTaskObject {
 
   std::uint8_t State() const { return m_state.load(); }
   bool IsRunning() const { return State() == kStateRunning; }
+  // The run lost the server and waits for it to come back (the task stays
+  // running meanwhile). Set and cleared by the engine; any thread may read.
+  bool IsWaitingForServer() const { return m_waitingForServer.load(); }
+  void SetWaitingForServer(bool on) { m_waitingForServer.store(on); }
 
   // Per-kind operations (base: nothing / false).
   virtual void DetectFolders(IEngineContext& ctx);
@@ -215,6 +219,7 @@ class TTaskObject {
 
  private:
   std::atomic<std::uint8_t> m_state{kStateIdle};
+  std::atomic<bool> m_waitingForServer{false};
   TTaskScreenContext m_screens[kScreenContexts];
 };
 

@@ -204,8 +204,13 @@ void TQorTCPClientPool::NoteAttempt(bool connected) {
     m_retryAt = {};
     return;
   }
+  // Callers that tried at once (the engines, the check stage and the keeper
+  // all find a dropped server together) are one failed attempt, not many:
+  // the back-off grows once per round.
+  const auto now = std::chrono::steady_clock::now();
+  if (now < m_retryAt) return;
   m_backoff = m_backoff.count() == 0 ? m_firstBackoff : std::min(m_backoff * 2, m_backoffLimit);
-  m_retryAt = std::chrono::steady_clock::now() + m_backoff;
+  m_retryAt = now + m_backoff;
 }
 
 void TQorTCPClientPool::SetReauthenticator(IQorReauthenticator* reauthenticator) {

@@ -206,6 +206,25 @@ class ProgressMonitorTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(Info().CurrentTask() != task, 20000);
   }
 
+  // The server goes away during a run: the row stays, saying the task waits
+  // for the server, and the run goes on and ends whole once it is back.
+  void aRunThatLostTheServerStaysListedWaitingForIt() {
+    QVERIFY(Login(Info()));
+    Info().Pool().SetReconnectBackoff(std::chrono::milliseconds(200), std::chrono::seconds(1));
+    TTaskObjectPtr task = StartBackupOf(ManyFiles(2, 30));
+    QVERIFY(task);
+    QTRY_VERIFY_WITH_TIMEOUT((Screen().Tick(), task->PostBag.Counters().FileDoneCount > 0), 20000);
+    const int port = m_env->Server().Port();
+    m_env->Server().Kill();
+    QTRY_COMPARE_WITH_TIMEOUT(TickedRowState(), U("等待服务器"), 20000);
+    QVERIFY(task->IsWaitingForServer());
+    QVERIFY(m_env->Server().StartOnPort(port));
+    QTRY_COMPARE_WITH_TIMEOUT(TickedRowState(), U("运行中"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Info().CurrentTask() != task, 60000);
+    QCOMPARE(task->PostBag.Counters().FileErrorCount.load(), std::int64_t{0});
+    QCOMPARE(task->PostBag.Counters().FileDoneCount.load(), std::int64_t{60});
+  }
+
   void timeLeftIsKnownOnlyOnceTheWalkIsOver() {
     using namespace std::chrono;
     TTimeLeftEstimate e;

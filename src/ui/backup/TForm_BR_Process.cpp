@@ -29,6 +29,13 @@ constexpr int kTagRole = Qt::UserRole;  // the row's task ID
 
 enum TColumn { kColMark, kColName, kColKind, kColState, kColStart, kColComment, kColumns };
 
+// The state column: a running task that lost the server says it waits for
+// it (the run goes on when the server is back).
+QString StateText(const TTaskObject& task, std::uint8_t state) {
+  if (state == kStateRunning && task.IsWaitingForServer()) return U("等待服务器");
+  return Q(TaskStateName(state));
+}
+
 bool IsActive(std::uint8_t state) {
   return state == kStateWaiting || state == kStateRunning || state == kStatePaused;
 }
@@ -179,7 +186,7 @@ void TForm_BR_Process::AddRow(const TTaskObject& task) {
   row->setText(kColMark, task.TaskDirection == 1 ? U("↓") : U("↑"));
   row->setText(kColName, Q(name));
   row->setText(kColKind, Q(TaskKindName(task.TaskKind)));
-  row->setText(kColState, Q(TaskStateName(task.State())));
+  row->setText(kColState, StateText(task, task.State()));
   row->setText(kColStart, StartText(sessionId));
   row->setText(kColComment, Q(comment).replace("\r\n", " "));
   m_rows->addTopLevelItem(row);
@@ -199,7 +206,7 @@ void TForm_BR_Process::Refresh() {
         QTreeWidgetItem* row = m_rows->topLevelItem(i);
         if (RowTaskId(row) != task->TaskID) continue;
         seen[i] = found = true;
-        row->setText(kColState, Q(TaskStateName(state)));
+        row->setText(kColState, StateText(*task, state));
         break;
       }
       if (!found) AddRow(*task);  // appended after the rows looked at
