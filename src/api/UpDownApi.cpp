@@ -284,7 +284,8 @@ std::vector<TApiStatus> UpDownDownLoadMany(TQorTCPClient& client,
     }
     bytes[i] = data.substr(used, static_cast<std::size_t>(length));
     used += static_cast<std::size_t>(length);
-    if (contentHashes) (*contentHashes)[i] = Text(one.front(), static_cast<int>(i) + 1, kContentHashField);
+    if (contentHashes)
+      (*contentHashes)[i] = Text(one.front(), static_cast<int>(i) + 1, kContentHashField);
   }
   return statuses;
 }

@@ -10,11 +10,11 @@
 #include "cli/CliTaskWait.h"
 #include "client/Unit_Login.h"
 #include "client/Unit_PublicInfo.h"
-#include "wire/QorWithTlsClient.h"
 #include "platform/AutoRun.h"
 #include "platform/FileFacts.h"
 #include "platform/NetworkInfo.h"
 #include "qtbridge/QSettingsRegistry.h"
+#include "wire/QorWithTlsClient.h"
 
 namespace solvane::cli {
 

@@ -33,12 +33,18 @@ std::string IssueLine(const TRunIssue& i) {
 
 const char* IssueKey(TFileIssue issue) {
   switch (issue) {
-    case TFileIssue::kDiskFull: return "disk_full";
-    case TFileIssue::kDamaged: return "damaged";
-    case TFileIssue::kUnreachable: return "unreachable";
-    case TFileIssue::kExcluded: return "excluded";
-    case TFileIssue::kExistsLocally: return "exists_locally";
-    case TFileIssue::kFailed: break;
+    case TFileIssue::kDiskFull:
+      return "disk_full";
+    case TFileIssue::kDamaged:
+      return "damaged";
+    case TFileIssue::kUnreachable:
+      return "unreachable";
+    case TFileIssue::kExcluded:
+      return "excluded";
+    case TFileIssue::kExistsLocally:
+      return "exists_locally";
+    case TFileIssue::kFailed:
+      break;
   }
   return "failed";
 }
@@ -61,11 +67,21 @@ std::string JsonString(const std::string& text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -113,7 +129,8 @@ void TRunOutput::WriteSummary(TTaskObject& task, bool stopped, int status) {
     std::string line = "{\"event\":\"summary\"";
     for (const auto& [name, value] : CountersOf(task))
       line += ",\"" + name + "\":" + std::to_string(value);
-    line += ",\"issuesNotListed\":" + std::to_string(total - std::min<std::uint64_t>(total, m_seen));
+    line +=
+        ",\"issuesNotListed\":" + std::to_string(total - std::min<std::uint64_t>(total, m_seen));
     line += std::string(",\"stopped\":") + (stopped ? "true" : "false") +
             ",\"exitStatus\":" + std::to_string(status) + "}";
     m_json << line << "\n" << std::flush;
@@ -126,7 +143,8 @@ void TRunOutput::WriteSummary(TTaskObject& task, bool stopped, int status) {
 
 std::string SummaryLine(TTaskObject& task) {
   std::string line = "summary:";
-  for (const auto& [name, value] : CountersOf(task)) line += " " + name + "=" + std::to_string(value);
+  for (const auto& [name, value] : CountersOf(task))
+    line += " " + name + "=" + std::to_string(value);
   return line;
 }
 

@@ -79,7 +79,8 @@ bool ContradictsRecordedHash(const std::string& recorded, const std::string& act
 }
 
 bool LacksSpaceFor(const std::string& folder, std::int64_t needed) {
-  const std::optional<std::int64_t> free = PlatformDrives().FreeBytes(folder.empty() ? "." : folder);
+  const std::optional<std::int64_t> free =
+      PlatformDrives().FreeBytes(folder.empty() ? "." : folder);
   return free && *free < std::max<std::int64_t>(needed, 1);
 }
 

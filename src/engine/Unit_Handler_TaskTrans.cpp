@@ -7,9 +7,9 @@
 #include <set>
 #include <thread>
 
+#include "api/UpDownApi.h"
 #include "engine/RestoredContent.h"
 #include "engine/TaskEngine.h"
-#include "api/UpDownApi.h"
 #include "session/Unit_LocalHelpers.h"
 #include "tasks/ErrorNotes.h"
 #include "wire/QorWithNetTCPClient.h"
@@ -453,8 +453,7 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
   bool answered = false;
   std::string data, segmentHash, recordedHash;
   while (StillRunning(job, stop) && lease->Connected()) {
-    const api::TApiStatus received =
-        api::UpDownDownLoad(*lease, object, k + 1, data, &segmentHash);
+    const api::TApiStatus received = api::UpDownDownLoad(*lease, object, k + 1, data, &segmentHash);
     if (!received) {
       m_failReason = "下载失败：" + received.Describe();
       m_failIssue = DownloadIssue(received);
@@ -466,7 +465,8 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
       // A full disk or an I/O error fails the file; the partial download
       // keeps its whole segments for the next run.
       if (!out->WriteAt(pos, data)) {
-        const TFileIssue issue = WriteIssue(parent.string(), static_cast<std::int64_t>(data.size()));
+        const TFileIssue issue =
+            WriteIssue(parent.string(), static_cast<std::int64_t>(data.size()));
         return Failed(WriteFailureText(issue), issue);
       }
     }
@@ -623,10 +623,10 @@ void TTaskTransEngine::DownloadMany(TJob& job, const std::vector<TPostBagItemPtr
       const std::string& partial = planned[j].partial;
       if (!statuses[j]) {
         const TFileIssue issue = DownloadIssue(statuses[j]);
-        results[i] = {TOutcome::Failed,
-                      issue == TFileIssue::kDamaged ? kDamagedText
-                                                    : "下载失败：" + statuses[j].Describe(),
-                      issue};
+        results[i] = {
+            TOutcome::Failed,
+            issue == TFileIssue::kDamaged ? kDamagedText : "下载失败：" + statuses[j].Describe(),
+            issue};
         continue;
       }
       if (static_cast<std::int64_t>(data[j].size()) != item.ObjectSize) {
@@ -706,8 +706,7 @@ void TTaskTransEngine::Finish(const TJob& job, TOutcome outcome) {
       break;
     case TOutcome::Left:
       // A restore found the file there and may not overwrite it.
-      task.NoteSkipped(TFileIssue::kExistsLocally, job.Item->SourcePath, false,
-                       kExistsLocallyText);
+      task.NoteSkipped(TFileIssue::kExistsLocally, job.Item->SourcePath, false, kExistsLocallyText);
       task.PostBag.Remove(job.Item);
       break;
     case TOutcome::NotBegun:

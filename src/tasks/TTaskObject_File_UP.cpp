@@ -82,9 +82,8 @@ TChosenPlace ChosenPlaceOf(const std::vector<TTaskFileObject>& objects, const st
 // A path pattern that catches a folder the user chose does not apply below
 // it: choosing the folder outweighs the pattern.
 void DropPatternsCatching(std::vector<std::string>& patterns, const std::string& root) {
-  std::erase_if(patterns, [&](const std::string& p) {
-    return IsPathPattern(p) && PatternPasses(p, root);
-  });
+  std::erase_if(patterns,
+                [&](const std::string& p) { return IsPathPattern(p) && PatternPasses(p, root); });
 }
 
 constexpr char kExcludedText[] = "被过滤规则排除";

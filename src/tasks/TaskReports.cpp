@@ -84,7 +84,8 @@ bool NoteAllExcluded(IEngineContext& ctx, TTaskObject& task) {
   }
   if (task.PostBag.Counters().TotalFileCount.load() > 0) return false;
   ctx.Notes().ShowNote("任务“" + name + "”结束：所选内容都被过滤规则或策略排除（" +
-                           std::to_string(excluded) + " 个文件或目录），没有备份任何文件。详见任务报告。",
+                           std::to_string(excluded) +
+                           " 个文件或目录），没有备份任何文件。详见任务报告。",
                        kNoteWarning);
   return true;
 }
@@ -106,7 +107,8 @@ void NoteRunOutcome(IEngineContext& ctx, TTaskObject& task) {
       break;
     }
     const auto slash = i.Path.find_last_of("/\\");
-    names += (named++ ? "、" : "") + (slash == std::string::npos ? i.Path : i.Path.substr(slash + 1));
+    names +=
+        (named++ ? "、" : "") + (slash == std::string::npos ? i.Path : i.Path.substr(slash + 1));
   }
   std::string name;
   {
@@ -115,7 +117,9 @@ void NoteRunOutcome(IEngineContext& ctx, TTaskObject& task) {
   }
   std::string text = "任务“" + name + "”结束：";
   if (failed > 0) text += std::to_string(failed) + " 个文件失败";
-  if (kept > 0) text += std::string(failed > 0 ? "，" : "") + std::to_string(kept) + " 个文件本地已存在，未覆盖";
+  if (kept > 0)
+    text +=
+        std::string(failed > 0 ? "，" : "") + std::to_string(kept) + " 个文件本地已存在，未覆盖";
   if (!names.empty()) text += "（" + names + "）";
   ctx.Notes().ShowNote(text + "。详见任务报告。", failed > 0 ? kNoteError : kNoteWarning);
 }

@@ -124,10 +124,10 @@ class FileBackupTest : public QObject {
     // leave a chosen home folder like this one whole.
     m_home = QDir::cleanPath(QDir::tempPath() + "/filebackup-devon");
     QDir(m_home).removeRecursively();
-    for (const char* f : {"a/doc/d1.txt", "a/docs2/x.txt", "a/docs2/y.txt", "a/docs2/notes~old.txt",
-                          "a/docs2/draft.txt~", "b/f1.txt",
-                          "b/f2.txt", "b/f3.txt", "c/sub1/s.txt", "c/sub2/t.txt",
-                          "e/only/z.txt", "e/e1.txt", "far/g1.txt", "far/g2.txt", "far/g3.txt"})
+    for (const char* f :
+         {"a/doc/d1.txt", "a/docs2/x.txt", "a/docs2/y.txt", "a/docs2/notes~old.txt",
+          "a/docs2/draft.txt~", "b/f1.txt", "b/f2.txt", "b/f3.txt", "c/sub1/s.txt", "c/sub2/t.txt",
+          "e/only/z.txt", "e/e1.txt", "far/g1.txt", "far/g2.txt", "far/g3.txt"})
       WriteFile(H(f), QByteArray("content of ") + f);
     qputenv("HOME", m_home.toUtf8());
   }

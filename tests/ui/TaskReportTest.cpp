@@ -36,7 +36,16 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-enum { kColName, kColKind, kColDirection, kColStart, kColDone, kColFailed, kColSkipped, kColOutcome };
+enum {
+  kColName,
+  kColKind,
+  kColDirection,
+  kColStart,
+  kColDone,
+  kColFailed,
+  kColSkipped,
+  kColOutcome
+};
 
 // Holds a write lock on a file (as another program would) while it lives.
 class THeldFile {

@@ -178,9 +178,8 @@ QWidget* TForm_BR_TaskReport::NewRunPage() {
   m_runs = runs;
   m_runs->setObjectName("RunList");
   m_runs->setColumnCount(kRunColumns);
-  m_runs->setHeaderLabels(
-      {U("任务名称"), U("类型"), U("方向"), U("执行时间"), U("成功个数"), U("失败个数"),
-       U("跳过个数"), U("结果")});
+  m_runs->setHeaderLabels({U("任务名称"), U("类型"), U("方向"), U("执行时间"), U("成功个数"),
+                           U("失败个数"), U("跳过个数"), U("结果")});
   m_runs->setRootIsDecorated(false);
   m_runs->setUniformRowHeights(true);
   m_runs->header()->resizeSection(kColName, 220);

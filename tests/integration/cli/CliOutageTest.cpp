@@ -113,9 +113,8 @@ class CliOutage : public ::testing::Test {
   // Runs the call on a thread of its own; the result lands in result.
   std::jthread Launch(TCliCall call, TCliRun& result, const fs::path& scratch) {
     fs::create_directories(scratch);
-    return std::jthread([call = std::move(call), &result, scratch] {
-      result = RunCliProcess(call, scratch);
-    });
+    return std::jthread(
+        [call = std::move(call), &result, scratch] { result = RunCliProcess(call, scratch); });
   }
 
   // Polls until holds() or the limit; true when it held.
@@ -175,7 +174,8 @@ TEST_F(CliOutage, RunsWaitForARestartedServerAndFinishEveryFile) {
     const fs::path smallSource = work / ("small" + tag), restored = work / ("restored" + tag),
                    largeRestored = work / ("largeRestored" + tag);
     WriteSmallFiles(smallSource, 100 + static_cast<unsigned>(outage.count()));
-    WriteFile(large, largeContent.substr(0, largeContent.size() - outage.count()));  // a new version
+    WriteFile(large,
+              largeContent.substr(0, largeContent.size() - outage.count()));  // a new version
     const std::size_t storedBefore = StoredContents();
 
     TCliRun largeRun, largeRestoreRun, smallRun, restoreRun;
@@ -231,9 +231,9 @@ TEST_F(CliOutage, RunsWaitForARestartedServerAndFinishEveryFile) {
 
     // What the server now holds is what was sent.
     const fs::path back = work / ("back" + tag);
-    ASSERT_EQ(Run({"restore", "--to", back.string(), "--flat", large.parent_path().string()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        Run({"restore", "--to", back.string(), "--flat", large.parent_path().string()}).exitCode,
+        0);
     storedLarge = ReadFile(large);
     EXPECT_TRUE(ReadFile(back / "big.bin") == storedLarge);
     ASSERT_EQ(Run({"restore", "--to", back.string(), smallSource.string()}).exitCode, 0);

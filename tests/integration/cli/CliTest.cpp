@@ -383,7 +383,8 @@ TEST_F(Cli, SkippedFilesAreNamedFiftyAtMostThenCountedAndAsJsonEvents) {
   EXPECT_NE(summary[0].find("\"FileSkippedCount\":60"), std::string::npos) << summary[0];
   EXPECT_NE(summary[0].find("\"exitStatus\":0"), std::string::npos) << summary[0];
   EXPECT_EQ(json.out.substr(json.out.rfind('{', json.out.size() - 2)), summary[0] + "\n");
-  for (int i = 0; i < 60; ++i) EXPECT_EQ(ReadFile(src / ("f" + std::to_string(i) + ".txt")), "local!");
+  for (int i = 0; i < 60; ++i)
+    EXPECT_EQ(ReadFile(src / ("f" + std::to_string(i) + ".txt")), "local!");
 }
 
 // The blob file of a content stored on the server.
@@ -406,9 +407,9 @@ TEST_F(Cli, DamagedStoredCopyFailsNamedLeavesTheLocalCopyAndTheNextBackupHeals) 
   };
   const Case cases[] = {
       {"small.txt", "a small file that travels in one segment", 3, false},
-      {"big.bin", Random(600000, 7), 590000, false},    // in its last segment
-      {"first.bin", Random(600000, 8), 10, false},      // in its first segment
-      {"short.bin", Random(300000, 9), 0, true},        // cut short
+      {"big.bin", Random(600000, 7), 590000, false},  // in its last segment
+      {"first.bin", Random(600000, 8), 10, false},    // in its first segment
+      {"short.bin", Random(300000, 9), 0, true},      // cut short
   };
   const fs::path src = work / "damaged";
   for (const Case& c : cases) WriteFile(src / c.name, c.content);
@@ -434,7 +435,8 @@ TEST_F(Cli, DamagedStoredCopyFailsNamedLeavesTheLocalCopyAndTheNextBackupHeals) 
     for (const Case& c : cases) {
       EXPECT_NE(restore.err.find("failed: /"), std::string::npos) << restore.err;
       EXPECT_NE(restore.err.find(std::string(c.name) + ": stored copy damaged"), std::string::npos)
-          << c.name << (fast ? " fast" : " standard") << "\n" << restore.err;
+          << c.name << (fast ? " fast" : " standard") << "\n"
+          << restore.err;
       EXPECT_EQ(ReadFile(src / c.name), std::string("my newer local copy of ") + c.name);
     }
     EXPECT_EQ(CliSummary(restore.err)["FileErrorCount"], 4) << restore.err;
@@ -458,7 +460,8 @@ TEST_F(Cli, RestoreOntoAFullDiskNamesEachFileThatDidNotFit) {
   TSmallFileSystem disk("1m");
   if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Error() << ")";
   const fs::path src = work / "large";
-  for (int i = 0; i < 4; ++i) WriteFile(src / ("p" + std::to_string(i) + ".bin"), Random(700000, 20 + i));
+  for (int i = 0; i < 4; ++i)
+    WriteFile(src / ("p" + std::to_string(i) + ".bin"), Random(700000, 20 + i));
   ASSERT_EQ(Run({"backup", src.string()}).exitCode, 0);
 
   for (const bool fast : {true, false}) {
@@ -466,7 +469,8 @@ TEST_F(Cli, RestoreOntoAFullDiskNamesEachFileThatDidNotFit) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     const auto lines = LinesWith(r.err, ": no space left on the device");
     EXPECT_GE(lines.size(), 3u) << r.err;
-    for (const std::string& line : lines) EXPECT_EQ(line.rfind("failed: " + src.string() + "/p", 0), 0u) << line;
+    for (const std::string& line : lines)
+      EXPECT_EQ(line.rfind("failed: " + src.string() + "/p", 0), 0u) << line;
     EXPECT_EQ(CliSummary(r.err)["FileErrorCount"], static_cast<long long>(lines.size())) << r.err;
     for (const auto& e : fs::directory_iterator(disk.Root())) fs::remove_all(e.path());
   }

@@ -76,7 +76,8 @@ TEST(ServerDurability, KilledDuringUploadsLosesNothingAcknowledged) {
     ASSERT_EQ(Check(c, warm).action, 1);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(UploadSegment(c, warm, 0, warm.Size()), 1);
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - started;
+    const std::chrono::duration<double, std::micro> took =
+        std::chrono::steady_clock::now() - started;
     microsecondsPerByte = took.count() / static_cast<double>(warm.Size());
   }
 

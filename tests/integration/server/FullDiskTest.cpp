@@ -48,7 +48,6 @@ std::string ReadFile(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-
 TEST(ServerFullDisk, UploadsAreRefusedWhileEverythingElseGoesOn) {
   TSmallFileSystem disk("24m");
   if (!disk.Mounted())

@@ -13,9 +13,9 @@
 #include <set>
 #include <thread>
 
-#include "StoreValue.h"
 #include "../platform/TempFolder.h"
 #include "FlakyBlobs.h"
+#include "StoreValue.h"
 #include "storage/CommitQueue.h"
 #include "storage/DataDirectory.h"
 #include "storage/FileStore.h"

@@ -59,9 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"AnchoredTrailingSlash", {}, {"/run/"}, "/run/user/1000", true, false},
         ListCase{"AnchoredRunbooks", {}, {"/run"}, "/home/ann/runbooks", true, true},
         ListCase{"AnchoredTwoLevels", {}, {"/home/ann/cache"}, "/home/ann/cache/x", true, false},
-        ListCase{"AnchoredTwoLevelsLonger", {}, {"/home/ann/cache"}, "/home/ann/caches", true, true},
+        ListCase{
+            "AnchoredTwoLevelsLonger", {}, {"/home/ann/cache"}, "/home/ann/caches", true, true},
         ListCase{"RelativeComponents", {}, {"build/cache"}, "/src/build/cache/x", true, false},
-        ListCase{"RelativeComponentsPartial", {}, {"build/cache"}, "/src/mybuild/cache", true, true},
+        ListCase{
+            "RelativeComponentsPartial", {}, {"build/cache"}, "/src/mybuild/cache", true, true},
         ListCase{"RootCatchesAll", {}, {"/"}, "/home", true, false},
         // The Windows forms keep the substring test.
         ListCase{"ColonIsAPathMark", {}, {"C:"}, "C:/docs", true, false},
@@ -167,14 +169,21 @@ TEST(ChosenObjects, AreNeverDroppedByTheTaskFilter) {
     bool passes;
   };
   const Case cases[] = {
-      {"/tmp/work", true, true},            {"/tmp/work/", true, true},
-      {"/tmp/work/sub/deeper", true, true}, {"/tmp/work/proc", true, true},
-      {"/tmp/work/a.txt", false, true},     {"/tmp/work/a.tmp", false, false},
-      {"/tmp/work/b.txt~", false, false},   {"/tmp/loose.tmp", false, true},
-      {"/tmp", true, false},                {"/tmp/other", true, false},
-      {"/tmp/workshop", true, false},       {"/home/ann/devel", true, true},
+      {"/tmp/work", true, true},
+      {"/tmp/work/", true, true},
+      {"/tmp/work/sub/deeper", true, true},
+      {"/tmp/work/proc", true, true},
+      {"/tmp/work/a.txt", false, true},
+      {"/tmp/work/a.tmp", false, false},
+      {"/tmp/work/b.txt~", false, false},
+      {"/tmp/loose.tmp", false, true},
+      {"/tmp", true, false},
+      {"/tmp/other", true, false},
+      {"/tmp/workshop", true, false},
+      {"/home/ann/devel", true, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(task.PassesFilter(ctx, c.path, c.isFolder), c.passes) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(task.PassesFilter(ctx, c.path, c.isFolder), c.passes) << c.path;
 
   TDefaultPolicy policy;
   policy.ExcludeList = {"work/"};

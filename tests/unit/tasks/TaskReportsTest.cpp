@@ -76,14 +76,29 @@ TEST_F(ReportsTest, StopReportSendsItsFieldsInOrderAndThenTheErrorsInBatchesOfTe
   EXPECT_TRUE(ReportStop(ctx, *task));
   auto stop = server.Sent("TTask.Stop");
   ASSERT_EQ(stop.size(), 1u);
-  EXPECT_EQ(
-      stop[0].Fields().Names(),
-      (std::vector<std::string>{
-          "UCode", "TaskID", "TaskName", "TaskKind", "TaskDirection", "SessionID", "Comment",
-          "IsTemporary", "FolderTotalCount", "FolderCount", "TotalFileCount", "TotalDoneFileSize",
-          "FileWaitedCount", "FileCheckedCount", "FileCheckedAndNoChangeCount",
-          "FileCheckedAndNeedUpCount", "FileDispatchedCount", "FileDoneCount", "FileErrorCount",
-          "FileFilteredCount", "FileSkippedCount", "FileNotDoneCount", "RunInterrupted"}));
+  EXPECT_EQ(stop[0].Fields().Names(), (std::vector<std::string>{"UCode",
+                                                                "TaskID",
+                                                                "TaskName",
+                                                                "TaskKind",
+                                                                "TaskDirection",
+                                                                "SessionID",
+                                                                "Comment",
+                                                                "IsTemporary",
+                                                                "FolderTotalCount",
+                                                                "FolderCount",
+                                                                "TotalFileCount",
+                                                                "TotalDoneFileSize",
+                                                                "FileWaitedCount",
+                                                                "FileCheckedCount",
+                                                                "FileCheckedAndNoChangeCount",
+                                                                "FileCheckedAndNeedUpCount",
+                                                                "FileDispatchedCount",
+                                                                "FileDoneCount",
+                                                                "FileErrorCount",
+                                                                "FileFilteredCount",
+                                                                "FileSkippedCount",
+                                                                "FileNotDoneCount",
+                                                                "RunInterrupted"}));
   EXPECT_EQ(stop[0].FieldByName(1, "RunInterrupted").AsString(), "1");  // two folders left
   EXPECT_EQ(stop[0].FieldByName(1, "Comment").AsString(), "line1\x02line2");
   EXPECT_EQ(stop[0].FieldByName(1, "FolderTotalCount").AsString(), "3");
