@@ -6,9 +6,12 @@
 // completes.
 
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <future>
 #include <random>
 #include <thread>
@@ -66,11 +69,12 @@ TEST(ServerDurability, KilledDuringUploadsLosesNothingAcknowledged) {
     ASSERT_TRUE(c.Login("dura", "pw"));
   };
 
-  // How long an upload takes on this machine, so that the kills fall before
-  // and after acknowledgements whatever its speed.
-  double microsecondsPerByte = 0;
-  {
-    TFileSpec warm{"dura", 100, "C:/dura", "warm.bin", Bytes(1000000, 99)};
+  // How long an upload takes on this machine (the fastest of three), so that
+  // the kills fall before and after acknowledgements whatever its speed.
+  double microsecondsPerByte = 1e9;
+  for (int w = 0; w < 3; ++w) {
+    TFileSpec warm{"dura", 100, "C:/dura", "warm" + std::to_string(w) + ".bin",
+                   Bytes(1000000, 90 + w)};
     TTestClient c;
     connect(c);
     ASSERT_EQ(Check(c, warm).action, 1);
@@ -78,8 +82,13 @@ TEST(ServerDurability, KilledDuringUploadsLosesNothingAcknowledged) {
     ASSERT_EQ(UploadSegment(c, warm, 0, warm.Size()), 1);
     const std::chrono::duration<double, std::micro> took =
         std::chrono::steady_clock::now() - started;
-    microsecondsPerByte = took.count() / static_cast<double>(warm.Size());
+    microsecondsPerByte =
+        std::min(microsecondsPerByte, took.count() / static_cast<double>(warm.Size()));
   }
+  // Kill moments spread evenly over the octaves from an eighth of an
+  // upload's expected length to eight times it: a machine four times faster
+  // or slower than measured still sees both sides often.
+  std::uniform_real_distribution<double> octaves(-3.0, 3.0);
 
   for (int i = 0; i < 50; ++i) {
     const std::size_t size = 200000 + random() % 1300000;
@@ -91,13 +100,13 @@ TEST(ServerDurability, KilledDuringUploadsLosesNothingAcknowledged) {
     ASSERT_EQ(check.errNo, 1);
     ASSERT_EQ(check.action, 1);
 
-    // Upload on another thread; kill the server after a random moment within
-    // the upload's expected length.
-    const auto expected = static_cast<std::uint32_t>(microsecondsPerByte * size) + 1;
+    // Upload on another thread; kill the server after a random moment.
+    const double expected = microsecondsPerByte * static_cast<double>(size);
+    const auto delay = static_cast<std::int64_t>(expected * std::exp2(octaves(random)));
     auto upload = std::async(std::launch::async, [&client, f] {
       return UploadSegment(*client, f, 0, f.Size());
     });
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % expected));
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
     server.Kill();
     const bool acked = upload.get() == 1;
     client.reset();
