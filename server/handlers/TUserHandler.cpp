@@ -1,6 +1,9 @@
 // Sign-in and the user's own account: the system profile call, TUser.Login,
 // TUser.Regist, TUser.Logout, TUser.SelectOne, TUser.ChangePwd.
 
+#include <iostream>
+
+#include "auth/SignInGuard.h"
 #include "handlers/Operations.h"
 #include "handlers/Users.h"
 #include "protocol/Dispatcher.h"
@@ -20,26 +23,58 @@ void GetProfile(TRequestContext& ctx) {
   for (const auto& [key, value] : *values) ctx.Reply().AddString(1, key, value);
 }
 
+// Logs a refused or failed sign-in with its account and address.
+void LogSignIn(const char* what, const TSignInAttempt& a, const std::string& detail = {}) {
+  std::cerr << "sign-in " << what << ": account '" << ForLog(a.account) << "' from "
+            << ForLog(a.address) << (a.deviceHash.empty() ? "" : " (known device)") << detail
+            << std::endl;
+}
+
+// Takes the attempt before the password is checked, so parallel guesses are
+// limited like serial ones (auth/SignInGuard). Returns false with the
+// failure set when the attempt may not go on.
+bool CheckSignIn(TRequestContext& ctx, const TSignInAttempt& attempt) {
+  auto wait = BeginSignIn(ctx.Db(), attempt);
+  if (!wait.Ok()) return ctx.FailStorage(wait.Error());
+  if (*wait > 0) {
+    LogSignIn("throttled", attempt, ", wait " + std::to_string(*wait) + " s");
+    return ctx.Fail(kErrTooManyAttempts,
+                    "too many failed sign-ins; try again in " + std::to_string(*wait) + " s");
+  }
+  auto passwordOk = CheckUserPassword(ctx.Db(), attempt.account, ctx.Str("UPwd"));
+  if (!passwordOk.Ok() || *passwordOk) {
+    auto given = GiveBackSignIn(ctx.Db(), attempt);
+    if (!given.Ok()) std::cerr << "sign-in limit not given back: " << given.Error() << std::endl;
+  }
+  if (!passwordOk.Ok()) return ctx.FailStorage(passwordOk.Error());
+  if (!*passwordOk) {
+    LogSignIn("failed", attempt, ": wrong password");
+    auto noted = NoteFailedSignIn(ctx.Db(), attempt);
+    if (!noted.Ok()) std::cerr << "sign-in failure not counted: " << noted.Error() << std::endl;
+    return ctx.Fail(kErrWrongPassword, "wrong user code or password");
+  }
+  return true;
+}
+
+// The device token for the reply: a new one for a client that presented
+// none (or an unknown one); empty when the client keeps the one it sent.
+TStoreResult<std::string> DeviceTokenFor(TRequestContext& ctx, const TSignInAttempt& attempt) {
+  if (attempt.deviceHash.empty()) return IssueDeviceToken(ctx.Db(), attempt.account);
+  auto touched = TouchDevice(ctx.Db(), attempt.deviceHash);
+  if (!touched.Ok()) return TStoreError{touched.Error()};
+  return std::string();
+}
+
 void Login(TRequestContext& ctx) {
   const std::string code = ctx.Str("UCode");
   const std::string address = ctx.PeerAddress();
-  auto& throttle = ctx.Services().throttle;
-  if (int wait = throttle.SecondsToWait(code, address); wait > 0) {
-    ctx.Fail(kErrTooManyAttempts,
-             "too many failed sign-ins; try again in " + std::to_string(wait) + " s");
+  auto device = KnownDevice(ctx.Db(), code, ctx.Str("DeviceToken"));
+  if (!device.Ok()) {
+    ctx.FailStorage(device.Error());
     return;
   }
-  auto passwordOk = CheckUserPassword(ctx.Db(), code, ctx.Str("UPwd"));
-  if (!passwordOk.Ok()) {
-    ctx.FailStorage(passwordOk.Error());
-    return;
-  }
-  if (!*passwordOk) {
-    throttle.Failed(code, address);
-    ctx.Fail(kErrWrongPassword, "wrong user code or password");
-    return;
-  }
-  throttle.Succeeded(code, address);
+  const TSignInAttempt attempt{code, address, *device};
+  if (!CheckSignIn(ctx, attempt)) return;
   auto found = TUserStore(ctx.Db()).Find(code);
   if (!found.Ok()) {
     ctx.FailStorage(found.Error());
@@ -57,6 +92,11 @@ void Login(TRequestContext& ctx) {
   r.AddBoolean(1, "IsAdmin", user->isAdmin);
   r.AddBoolean(1, "IsCanDelete", user->canDelete);
   r.AddString(1, "Token", token);
+  auto deviceToken = DeviceTokenFor(ctx, attempt);
+  if (!deviceToken.Ok())
+    std::cerr << "device token not kept: " << deviceToken.Error() << std::endl;
+  else if (!deviceToken->empty())
+    r.AddString(1, "DeviceToken", *deviceToken);
 }
 
 void Regist(TRequestContext& ctx) {
