@@ -1,7 +1,11 @@
 #include "auth/SignInGuard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <iostream>
+#include <map>
+#include <mutex>
 
 #include "auth/PasswordHash.h"
 #include "storage/BlobStore.h"
@@ -30,6 +34,48 @@ std::string LocalNowText() {
   return buf;
 }
 
+// The limits of attempts taken while the database could not be written.
+class TMemoryLimits {
+ public:
+  std::int64_t Take(const std::vector<TSignInLimit>& limits, std::int64_t nowMs) {
+    std::lock_guard g(m_mutex);
+    std::erase_if(m_fullAt, [&](const auto& entry) { return entry.second <= nowMs; });
+    std::int64_t wait = 0;
+    std::vector<std::int64_t> next;
+    for (const auto& l : limits) {
+      auto it = m_fullAt.find(KeyOf(l));
+      const std::int64_t after =
+          FullAtAfterAttempt(it == m_fullAt.end() ? nowMs : it->second, nowMs, l);
+      wait = std::max(wait, WaitBefore(after, nowMs, l));
+      next.push_back(after);
+    }
+    if (wait > 0) return wait;
+    for (std::size_t i = 0; i < limits.size(); ++i) m_fullAt[KeyOf(limits[i])] = next[i];
+    return 0;
+  }
+
+  void GiveBack(const std::vector<TSignInLimit>& limits, std::int64_t nowMs) {
+    std::lock_guard g(m_mutex);
+    for (const auto& l : limits)
+      if (auto it = m_fullAt.find(KeyOf(l)); it != m_fullAt.end())
+        it->second = FullAtAfterGiveBack(it->second, nowMs, l);
+  }
+
+ private:
+  static std::string KeyOf(const TSignInLimit& l) {
+    return l.scope + '\n' + l.account + '\n' + l.source;
+  }
+  std::mutex m_mutex;
+  std::map<std::string, std::int64_t> m_fullAt;
+};
+
+TMemoryLimits& MemoryLimits() {
+  static TMemoryLimits limits;
+  return limits;
+}
+
+int WholeSeconds(std::int64_t ms) { return static_cast<int>((ms + 999) / 1000); }
+
 }  // namespace
 
 TStoreResult<std::string> KnownDevice(Database& db, const std::string& account,
@@ -53,17 +99,23 @@ std::vector<TSignInLimit> LimitsOf(const TSignInAttempt& a) {
   return {LimitFor(kAddressScope, a.account, a.address), LimitFor(kAccountScope, a.account, "")};
 }
 
-TStoreResult<int> BeginSignIn(Database& db, const TSignInAttempt& attempt) {
-  auto waitMs = TSignInLimitStore(db).Take(LimitsOf(attempt), NowMs());
-  if (!waitMs.Ok()) return TStoreError{waitMs.Error()};
-  return static_cast<int>((*waitMs + 999) / 1000);
+int BeginSignIn(Database& db, TSignInAttempt& attempt) {
+  const std::int64_t now = NowMs();
+  auto waitMs = TSignInLimitStore(db).Take(LimitsOf(attempt), now);
+  if (waitMs.Ok()) return WholeSeconds(*waitMs);
+  std::cerr << "sign-in limits kept in memory: " << waitMs.Error() << std::endl;
+  attempt.takenInMemory = true;
+  return WholeSeconds(MemoryLimits().Take(LimitsOf(attempt), now));
 }
 
 TStoreResult<void> GiveBackSignIn(Database& db, const TSignInAttempt& attempt) {
-  return TSignInLimitStore(db).GiveBack(LimitsOf(attempt), NowMs());
+  if (!attempt.takenInMemory) return TSignInLimitStore(db).GiveBack(LimitsOf(attempt), NowMs());
+  MemoryLimits().GiveBack(LimitsOf(attempt), NowMs());
+  return {};
 }
 
 TStoreResult<void> NoteFailedSignIn(Database& db, const TSignInAttempt& attempt) {
+  if (attempt.takenInMemory) return {};  // the log line is the only record
   return TSignInLimitStore(db).NoteFailure(LimitsOf(attempt), LocalNowText());
 }
 
@@ -86,10 +138,10 @@ TStoreResult<std::vector<TSignInLimitState>> ListSignInLimits(Database& db) {
   for (auto& row : *rows) {
     const TSignInLimit limit = LimitFor(row.scope, row.account, row.source);
     const std::int64_t ahead = row.fullAtMs - now;
-    const std::int64_t waitMs = ahead - (limit.burst - 1) * limit.intervalMs;
+    const std::int64_t waitMs =
+        WaitBefore(FullAtAfterAttempt(row.fullAtMs, now, limit), now, limit);
     const int used = static_cast<int>((ahead + limit.intervalMs - 1) / limit.intervalMs);
-    states.push_back({std::move(row), used, limit.burst,
-                      waitMs > 0 ? static_cast<int>((waitMs + 999) / 1000) : 0});
+    states.push_back({std::move(row), used, limit.burst, WholeSeconds(waitMs)});
   }
   return states;
 }

@@ -39,7 +39,8 @@ inline constexpr const char* kDeviceScope = "device";
 struct TSignInAttempt {
   std::string account;
   std::string address;
-  std::string deviceHash;  // the known device's token hash; empty for any other client
+  std::string deviceHash;      // the known device's token hash; empty for any other client
+  bool takenInMemory = false;  // set by BeginSignIn when the database could not be written
 };
 
 // The hash of `deviceToken` when it names a device of `account`, else empty.
@@ -51,8 +52,10 @@ TSignInLimit LimitFor(const std::string& scope, const std::string& account,
 // The limits an attempt counts against.
 std::vector<TSignInLimit> LimitsOf(const TSignInAttempt& attempt);
 // Takes the attempt: 0 when its password may be checked, else the seconds
-// to wait.
-TStoreResult<int> BeginSignIn(Database& db, const TSignInAttempt& attempt);
+// to wait. When the database cannot be written (a full disk) the attempt is
+// taken from limits in this process's memory, so sign-in needs no space and
+// stays limited.
+int BeginSignIn(Database& db, TSignInAttempt& attempt);
 // The password was right (or could not be checked): the attempt is given back.
 TStoreResult<void> GiveBackSignIn(Database& db, const TSignInAttempt& attempt);
 // The password was wrong: the attempt stays taken and is counted.

@@ -33,13 +33,11 @@ void LogSignIn(const char* what, const TSignInAttempt& a, const std::string& det
 // Takes the attempt before the password is checked, so parallel guesses are
 // limited like serial ones (auth/SignInGuard). Returns false with the
 // failure set when the attempt may not go on.
-bool CheckSignIn(TRequestContext& ctx, const TSignInAttempt& attempt) {
-  auto wait = BeginSignIn(ctx.Db(), attempt);
-  if (!wait.Ok()) return ctx.FailStorage(wait.Error());
-  if (*wait > 0) {
-    LogSignIn("throttled", attempt, ", wait " + std::to_string(*wait) + " s");
+bool CheckSignIn(TRequestContext& ctx, TSignInAttempt& attempt) {
+  if (const int wait = BeginSignIn(ctx.Db(), attempt); wait > 0) {
+    LogSignIn("throttled", attempt, ", wait " + std::to_string(wait) + " s");
     return ctx.Fail(kErrTooManyAttempts,
-                    "too many failed sign-ins; try again in " + std::to_string(*wait) + " s");
+                    "too many failed sign-ins; try again in " + std::to_string(wait) + " s");
   }
   auto passwordOk = CheckUserPassword(ctx.Db(), attempt.account, ctx.Str("UPwd"));
   if (!passwordOk.Ok() || *passwordOk) {
@@ -73,7 +71,7 @@ void Login(TRequestContext& ctx) {
     ctx.FailStorage(device.Error());
     return;
   }
-  const TSignInAttempt attempt{code, address, *device};
+  TSignInAttempt attempt{code, address, *device};
   if (!CheckSignIn(ctx, attempt)) return;
   auto found = TUserStore(ctx.Db()).Find(code);
   if (!found.Ok()) {

@@ -28,9 +28,6 @@ void SetFullAt(Database& db, const TSignInLimit& l, std::int64_t fullAtMs) {
 
 }  // namespace
 
-// Each limit is a virtual schedule (the generic cell rate algorithm): an
-// attempt may start while the source's full-again time, one interval later,
-// stays within burst intervals of now.
 TStoreResult<std::int64_t> TSignInLimitStore::Take(const std::vector<TSignInLimit>& limits,
                                                    std::int64_t nowMs) {
   return Guarded([&]() -> std::int64_t {
@@ -39,9 +36,8 @@ TStoreResult<std::int64_t> TSignInLimitStore::Take(const std::vector<TSignInLimi
     std::int64_t wait = 0;
     std::vector<std::int64_t> next;
     for (const auto& l : limits) {
-      const std::int64_t after = std::max(FullAt(m_db, l).value_or(nowMs), nowMs) + l.intervalMs;
-      const std::int64_t over = after - nowMs - l.burst * l.intervalMs;
-      wait = std::max(wait, over);
+      const std::int64_t after = FullAtAfterAttempt(FullAt(m_db, l).value_or(nowMs), nowMs, l);
+      wait = std::max(wait, WaitBefore(after, nowMs, l));
       next.push_back(after);
     }
     if (wait > 0) return wait;
@@ -57,7 +53,7 @@ TStoreResult<void> TSignInLimitStore::GiveBack(const std::vector<TSignInLimit>& 
     Transaction tx(m_db);
     for (const auto& l : limits) {
       auto fullAt = FullAt(m_db, l);
-      if (fullAt) SetFullAt(m_db, l, std::max(nowMs, *fullAt - l.intervalMs));
+      if (fullAt) SetFullAt(m_db, l, FullAtAfterGiveBack(*fullAt, nowMs, l));
     }
     tx.Commit();
   });

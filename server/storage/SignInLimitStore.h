@@ -24,6 +24,25 @@ struct TSignInLimit {
   std::int64_t intervalMs = 1000;
 };
 
+// Each limit is a virtual schedule (the generic cell rate algorithm): the
+// source's full-again time moves one interval later with each attempt, and an
+// attempt may start while that stays within burst intervals of now.
+inline std::int64_t FullAtAfterAttempt(std::int64_t fullAtMs, std::int64_t nowMs,
+                                       const TSignInLimit& l) {
+  return (fullAtMs > nowMs ? fullAtMs : nowMs) + l.intervalMs;
+}
+// What the attempt that would move the full-again time to `after` must wait,
+// in milliseconds; 0 when it may start now.
+inline std::int64_t WaitBefore(std::int64_t after, std::int64_t nowMs, const TSignInLimit& l) {
+  const std::int64_t over = after - nowMs - l.burst * l.intervalMs;
+  return over > 0 ? over : 0;
+}
+// The full-again time once a taken attempt is given back.
+inline std::int64_t FullAtAfterGiveBack(std::int64_t fullAtMs, std::int64_t nowMs,
+                                        const TSignInLimit& l) {
+  return fullAtMs - l.intervalMs > nowMs ? fullAtMs - l.intervalMs : nowMs;
+}
+
 struct TSignInLimitRow {
   std::string scope;
   std::string account;

@@ -7,10 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <latch>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ServerProcess.h"
@@ -61,25 +58,9 @@ class SignInLimits : public ::testing::Test {
     return CountOf(server.Log(), "sign-in failed: account '" + account + "' from ");
   }
 
-  // One sign-in from each address at the same moment, each on its own
-  // connection; the replies' ErrNo.
   std::vector<int> AtOnce(const std::vector<std::string>& addresses, const std::string& account,
                           const std::string& password) {
-    std::vector<std::unique_ptr<TTestClient>> clients;
-    for (const auto& a : addresses) {
-      clients.push_back(std::make_unique<TTestClient>());
-      EXPECT_TRUE(clients.back()->ConnectFrom(server.Port(), a)) << a;
-    }
-    std::vector<int> answers(clients.size(), -1);
-    std::latch start(static_cast<std::ptrdiff_t>(clients.size()));
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < clients.size(); ++i)
-      threads.emplace_back([&, i] {
-        start.arrive_and_wait();
-        answers[i] = clients[i]->SignIn(account, password);
-      });
-    for (auto& t : threads) t.join();
-    return answers;
+    return SignInAtOnce(server.Port(), addresses, account, password);
   }
 
   TServerProcess server;

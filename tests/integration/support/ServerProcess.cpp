@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <latch>
 #include <random>
+#include <thread>
 
 #include "wire/QorWithHeaderLine.h"
 #include "wire/QorWithNetTCPClient.h"
@@ -343,6 +345,25 @@ int TTestClient::SignIn(const std::string& code, const std::string& password) {
   if (std::string device = p.FieldByName(1, "DeviceToken").AsString(); !device.empty())
     m_deviceToken = std::move(device);
   return 1;
+}
+
+std::vector<int> SignInAtOnce(int port, const std::vector<std::string>& sourceAddresses,
+                              const std::string& code, const std::string& password) {
+  std::vector<std::unique_ptr<TTestClient>> clients;
+  for (const auto& a : sourceAddresses) {
+    clients.push_back(std::make_unique<TTestClient>());
+    EXPECT_TRUE(clients.back()->ConnectFrom(port, a)) << a;
+  }
+  std::vector<int> answers(clients.size(), -1);
+  std::latch start(static_cast<std::ptrdiff_t>(clients.size()));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < clients.size(); ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      answers[i] = clients[i]->SignIn(code, password);
+    });
+  for (auto& t : threads) t.join();
+  return answers;
 }
 
 TQorPack MakeRequest(const std::string& funNo,

@@ -116,6 +116,12 @@ class TTestClient {
   std::string m_deviceToken;
 };
 
+// One sign-in from each source address at the same moment, each on its own
+// connection (opened before any is sent); the replies' ErrNo, -1 where none
+// came.
+std::vector<int> SignInAtOnce(int port, const std::vector<std::string>& sourceAddresses,
+                              const std::string& code, const std::string& password);
+
 // A request packet with FunNo and record set 1 filled from name/value pairs.
 TQorPack MakeRequest(const std::string& funNo,
                      const std::vector<std::pair<std::string, std::string>>& fields);
