@@ -1,6 +1,7 @@
 #include "auth/SignInGuard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -101,9 +102,14 @@ std::vector<TSignInLimit> LimitsOf(const TSignInAttempt& a) {
 
 int BeginSignIn(Database& db, TSignInAttempt& attempt) {
   const std::int64_t now = NowMs();
+  static std::atomic<bool> inMemory{false};  // said once when it begins
   auto waitMs = TSignInLimitStore(db).Take(LimitsOf(attempt), now);
-  if (waitMs.Ok()) return WholeSeconds(*waitMs);
-  std::cerr << "sign-in limits kept in memory: " << waitMs.Error() << std::endl;
+  if (waitMs.Ok()) {
+    inMemory = false;
+    return WholeSeconds(*waitMs);
+  }
+  if (!inMemory.exchange(true))
+    std::cerr << "sign-in limits kept in memory: " << waitMs.Error() << std::endl;
   attempt.takenInMemory = true;
   return WholeSeconds(MemoryLimits().Take(LimitsOf(attempt), now));
 }
@@ -140,7 +146,8 @@ TStoreResult<std::vector<TSignInLimitState>> ListSignInLimits(Database& db) {
     const std::int64_t ahead = row.fullAtMs - now;
     const std::int64_t waitMs =
         WaitBefore(FullAtAfterAttempt(row.fullAtMs, now, limit), now, limit);
-    const int used = static_cast<int>((ahead + limit.intervalMs - 1) / limit.intervalMs);
+    const int used =
+        std::min(limit.burst, static_cast<int>((ahead + limit.intervalMs - 1) / limit.intervalMs));
     states.push_back({std::move(row), used, limit.burst, WholeSeconds(waitMs)});
   }
   return states;

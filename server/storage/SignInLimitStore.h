@@ -27,9 +27,13 @@ struct TSignInLimit {
 // Each limit is a virtual schedule (the generic cell rate algorithm): the
 // source's full-again time moves one interval later with each attempt, and an
 // attempt may start while that stays within burst intervals of now.
+// A full-again time later than burst intervals ahead (the clock was set back)
+// counts as that far ahead, so a clock change never holds a source longer.
 inline std::int64_t FullAtAfterAttempt(std::int64_t fullAtMs, std::int64_t nowMs,
                                        const TSignInLimit& l) {
-  return (fullAtMs > nowMs ? fullAtMs : nowMs) + l.intervalMs;
+  const std::int64_t latest = nowMs + l.burst * l.intervalMs;
+  const std::int64_t from = fullAtMs > latest ? latest : fullAtMs;
+  return (from > nowMs ? from : nowMs) + l.intervalMs;
 }
 // What the attempt that would move the full-again time to `after` must wait,
 // in milliseconds; 0 when it may start now.
