@@ -16,7 +16,7 @@ int Fail(TAdminContext& ctx, const std::string& message) {
 // A device is shown by the start of its token's hash: enough to tell
 // devices apart, useless to sign in with.
 std::string SourceText(const TSignInLimitRow& row) {
-  if (row.scope == kDeviceScope) return row.source.substr(0, 12);
+  if (row.scope == kDeviceScope || row.scope == kSessionScope) return row.source.substr(0, 12);
   return row.source.empty() ? "-" : row.source;
 }
 

@@ -90,12 +90,14 @@ TStoreResult<std::string> KnownDevice(Database& db, const std::string& account,
 
 TSignInLimit LimitFor(const std::string& scope, const std::string& account,
                       const std::string& source) {
-  if (scope == kDeviceScope) return {scope, account, source, kDeviceBurst, kDeviceIntervalMs};
+  if (scope == kDeviceScope || scope == kSessionScope)
+    return {scope, account, source, kDeviceBurst, kDeviceIntervalMs};
   if (scope == kAddressScope) return {scope, account, source, kAddressBurst, kAddressIntervalMs};
   return {kAccountScope, account, "", kAccountBurst, kAccountIntervalMs};
 }
 
 std::vector<TSignInLimit> LimitsOf(const TSignInAttempt& a) {
+  if (!a.sessionHash.empty()) return {LimitFor(kSessionScope, a.account, a.sessionHash)};
   if (!a.deviceHash.empty()) return {LimitFor(kDeviceScope, a.account, a.deviceHash)};
   return {LimitFor(kAddressScope, a.account, a.address), LimitFor(kAccountScope, a.account, "")};
 }

@@ -35,12 +35,16 @@ constexpr std::int64_t kDeviceIntervalMs = 12'000;
 inline constexpr const char* kAccountScope = "account";
 inline constexpr const char* kAddressScope = "address";
 inline constexpr const char* kDeviceScope = "device";
+// The old password of a password change, per session (with the device's
+// allowance): a session taken over cannot guess it in parallel.
+inline constexpr const char* kSessionScope = "session";
 
 struct TSignInAttempt {
   std::string account;
   std::string address;
   std::string deviceHash;      // the known device's token hash; empty for any other client
   bool takenInMemory = false;  // set by BeginSignIn when the database could not be written
+  std::string sessionHash;     // set for the old password of a password change
 };
 
 // The hash of `deviceToken` when it names a device of `account`, else empty.

@@ -23,11 +23,23 @@ void GetProfile(TRequestContext& ctx) {
   for (const auto& [key, value] : *values) ctx.Reply().AddString(1, key, value);
 }
 
-// Logs a refused or failed sign-in with its account and address.
-void LogSignIn(const char* what, const TSignInAttempt& a, const std::string& detail = {}) {
-  std::cerr << "sign-in " << what << ": account '" << ForLog(a.account) << "' from "
+// Logs a refused or failed password check with its account and address.
+void LogAttempt(const char* kind, const char* what, const TSignInAttempt& a,
+                const std::string& detail = {}) {
+  std::cerr << kind << " " << what << ": account '" << ForLog(a.account) << "' from "
             << ForLog(a.address) << (a.deviceHash.empty() ? "" : " (known device)") << detail
             << std::endl;
+}
+
+// A right password (or one that could not be checked) was no guess.
+void GiveBack(const TSignInAttempt& attempt, TRequestContext& ctx) {
+  auto given = GiveBackSignIn(ctx.Db(), attempt);
+  if (!given.Ok()) std::cerr << "sign-in limit not given back: " << given.Error() << std::endl;
+}
+
+void NoteFailure(const TSignInAttempt& attempt, TRequestContext& ctx) {
+  auto noted = NoteFailedSignIn(ctx.Db(), attempt);
+  if (!noted.Ok()) std::cerr << "sign-in failure not counted: " << noted.Error() << std::endl;
 }
 
 // Takes the attempt before the password is checked, so parallel guesses are
@@ -35,20 +47,16 @@ void LogSignIn(const char* what, const TSignInAttempt& a, const std::string& det
 // failure set when the attempt may not go on.
 bool CheckSignIn(TRequestContext& ctx, TSignInAttempt& attempt) {
   if (const int wait = BeginSignIn(ctx.Db(), attempt); wait > 0) {
-    LogSignIn("throttled", attempt, ", wait " + std::to_string(wait) + " s");
+    LogAttempt("sign-in", "throttled", attempt, ", wait " + std::to_string(wait) + " s");
     return ctx.Fail(kErrTooManyAttempts,
                     "too many failed sign-ins; try again in " + std::to_string(wait) + " s");
   }
   auto passwordOk = CheckUserPassword(ctx.Db(), attempt.account, ctx.Str("UPwd"));
-  if (!passwordOk.Ok() || *passwordOk) {
-    auto given = GiveBackSignIn(ctx.Db(), attempt);
-    if (!given.Ok()) std::cerr << "sign-in limit not given back: " << given.Error() << std::endl;
-  }
+  if (!passwordOk.Ok() || *passwordOk) GiveBack(attempt, ctx);
   if (!passwordOk.Ok()) return ctx.FailStorage(passwordOk.Error());
   if (!*passwordOk) {
-    LogSignIn("failed", attempt, ": wrong password");
-    auto noted = NoteFailedSignIn(ctx.Db(), attempt);
-    if (!noted.Ok()) std::cerr << "sign-in failure not counted: " << noted.Error() << std::endl;
+    LogAttempt("sign-in", "failed", attempt, ": wrong password");
+    NoteFailure(attempt, ctx);
     return ctx.Fail(kErrWrongPassword, "wrong user code or password");
   }
   return true;
@@ -144,18 +152,22 @@ void ChangePwd(TRequestContext& ctx) {
     ctx.Fail(kErrBadRequest, "the new password is empty");
     return;
   }
-  auto& throttle = ctx.Services().throttle;
-  if (int wait = throttle.SecondsToWait(ctx.UserCode(), ctx.PeerAddress()); wait > 0) {
+  TSignInAttempt attempt{ctx.UserCode(), ctx.PeerAddress()};
+  attempt.sessionHash = ctx.Session()->tokenHash;
+  if (BeginSignIn(ctx.Db(), attempt) > 0) {
+    LogAttempt("password change", "throttled", attempt);
     ctx.Fail(kErrTooManyAttempts, "too many failed attempts; try again later");
     return;
   }
   auto passwordOk = CheckUserPassword(ctx.Db(), ctx.UserCode(), ctx.Str("UOldPwd"));
+  if (!passwordOk.Ok() || *passwordOk) GiveBack(attempt, ctx);
   if (!passwordOk.Ok()) {
     ctx.FailStorage(passwordOk.Error());
     return;
   }
   if (!*passwordOk) {
-    throttle.Failed(ctx.UserCode(), ctx.PeerAddress());
+    LogAttempt("password change", "failed", attempt, ": wrong old password");
+    NoteFailure(attempt, ctx);
     ctx.Fail(kErrWrongPassword, "the old password is wrong");
     return;
   }

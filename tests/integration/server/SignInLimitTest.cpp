@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <latch>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServerProcess.h"
@@ -27,6 +30,7 @@ struct TAllowance {
 };
 constexpr TAllowance kPerAccount{5, 12};
 constexpr TAllowance kPerAddressAndAccount{3, 20};
+constexpr TAllowance kPerSession{5, 12};  // the old password of a password change
 
 int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
@@ -114,6 +118,38 @@ TEST_F(SignInLimits, ParallelGuessesAreLimitedLikeSerialOnes) {
     EXPECT_EQ(wrong, checked) << "every checked password answered 'wrong', no more";
     EXPECT_EQ(wrong + refused, 50) << "every other guess refused before its check";
   }
+}
+
+TEST_F(SignInLimits, ParallelOldPasswordGuessesOfOneSessionAreLimited) {
+  server.AddUser("ann", "ann-pw");
+  TTestClient signIn;
+  ASSERT_TRUE(signIn.Connect(server.Port()) && signIn.Login("ann", "ann-pw"));
+  std::vector<std::unique_ptr<TTestClient>> clients;
+  for (int i = 0; i < 20; ++i) {
+    clients.push_back(std::make_unique<TTestClient>());
+    ASSERT_TRUE(clients.back()->Connect(server.Port()));
+    clients.back()->SetToken(signIn.Token());
+  }
+  const auto began = Clock::now();
+  std::latch start(20);
+  std::vector<std::thread> threads;
+  for (auto& c : clients)
+    threads.emplace_back([&, client = c.get()] {
+      TQorPack p = MakeRequest("TUser.ChangePwd", {{"UAdmin", "ann"},
+                                                   {"UIPAddr", "127.0.0.1"},
+                                                   {"UMAC", ""},
+                                                   {"UCode", "ann"},
+                                                   {"UOldPwd", "guess"},
+                                                   {"UNewPwd", "mine-now"}});
+      start.arrive_and_wait();
+      client->Call(p);
+    });
+  for (auto& t : threads) t.join();
+  const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began);
+  const int checked = CountOf(server.Log(), "password change failed: account 'ann' from ");
+  EXPECT_GE(checked, kPerSession.burst);
+  EXPECT_LE(checked,
+            kPerSession.burst + static_cast<int>(took.count()) / kPerSession.intervalSeconds);
 }
 
 TEST_F(SignInLimits, KnownDeviceSignsInAtOnceDuringAnAttack) {
