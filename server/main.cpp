@@ -53,6 +53,7 @@ int RunAdmin(int argc, char** argv) {
   RegisterAdminAuthCommands(registry);
   RegisterAdminTlsCommands(registry);
   RegisterAdminVerifyCommands(registry);
+  RegisterAdminThrottleCommands(registry);
   return registry.Run(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
 }
 
@@ -136,8 +137,7 @@ int RunServer(int argc, char** argv) {
     auto initialPassword = dir.EnsureAdministrator();
     dir.Staging().Sweep(std::chrono::hours(24 * 30));
     TSessionStore sessions(dir.Db());
-    TLoginThrottle throttle;
-    TServices services{dir.Db(), dir.Blobs(), dir.Staging(), sessions, throttle, cfg};
+    TServices services{dir.Db(), dir.Blobs(), dir.Staging(), sessions, cfg};
     TDispatcher dispatcher;
     RegisterAllOperations(dispatcher);
     std::ostringstream tlsNote;  // said after the listening line, which starts the output

@@ -1,7 +1,8 @@
 #pragma once
 // Signed-in sessions. A token is handed to the client once; the database
 // keeps only its SHA-256, so a copied database yields no usable token.
-// Failed logins are slowed down per user code and per address.
+// Wrong share folder passwords are slowed down per key and per address;
+// sign-ins and password changes have their own limits (auth/SignInGuard).
 //
 // Live sessions are kept in memory; the database copy lets them outlive a
 // restart. Looking a session up never needs a write: its last-seen time is

@@ -40,7 +40,6 @@ struct TServices {
   IBlobStore& blobs;
   TStagingArea& staging;
   TSessionStore& sessions;
-  TLoginThrottle& throttle;
   const TServerConfig& config;
 };
 

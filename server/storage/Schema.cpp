@@ -44,7 +44,8 @@ const std::vector<SchemaGroup>& AllSchemaGroups() {
 
 const std::vector<SchemaMigration>& AllSchemaMigrations() {
   static const std::vector<SchemaMigration> steps = {kUsedSpaceMigration, kRunRepeatsMigration,
-                                                     kRunOutcomeMigration, kDamagedMigration};
+                                                     kRunOutcomeMigration, kDamagedMigration,
+                                                     kSignInMigration};
   return steps;
 }
 

@@ -18,5 +18,6 @@ extern const SchemaMigration kUsedSpaceMigration;   // 2: running total of each 
 extern const SchemaMigration kRunRepeatsMigration;  // 3: several runs under one run key
 extern const SchemaMigration kRunOutcomeMigration;  // 5: how a run ended beyond its counters
 extern const SchemaMigration kDamagedMigration;     // 6: contents found damaged, and their heals
+extern const SchemaMigration kSignInMigration;      // 7: sign-in limits and known devices
 
 }  // namespace solvane::server

@@ -6,6 +6,8 @@ namespace solvane::api {
 
 namespace {
 
+constexpr const char* kDeviceTokenField = "DeviceToken";
+
 void FillLogin(TQorPack& p, const TLoginRequest& r) {
   p.SetFunNo(kLoginOperation);
   p.AddString(1, "UCode", r.UCode);
@@ -15,6 +17,8 @@ void FillLogin(TQorPack& p, const TLoginRequest& r) {
   p.AddString(1, "UEncryptPwd", "1");
   p.AddString(1, "USystemKind", "1");
   p.AddDateTime(1, "LoginTime", r.LoginTime);
+  // An extra field: servers that do not know it ignore it.
+  if (!r.DeviceToken.empty()) p.AddString(1, kDeviceTokenField, r.DeviceToken);
 }
 
 }  // namespace
@@ -29,6 +33,7 @@ TApiResult<TLoginReply> UserLogin(const TApiLink& link, const TLoginRequest& req
   reply.IsAdmin = p.FieldByName(1, "IsAdmin").AsBoolean();
   reply.IsCanDelete = p.FieldByName(1, "IsCanDelete").AsBoolean();
   reply.Token = p.FieldByName(1, kTokenField).AsString();
+  reply.DeviceToken = p.FieldByName(1, kDeviceTokenField).AsString();
   return {status, std::move(reply)};
 }
 
@@ -40,10 +45,11 @@ bool TLoginRenewal::BuildLogin(TQorPack& request) {
 }
 
 void TLoginRenewal::LoginAnswered(const TQorPack& reply) {
-  if (reply.ErrNo() == kErrNoOk)
-    m_answered(TApiStatus::Success());
-  else
-    m_answered(TApiStatus::Failed(TApiFailure::Refused, reply.ErrMsg(), reply.ErrNo()));
+  if (reply.ErrNo() == kErrNoOk) {
+    TQorPack read = reply;  // reading a field moves the packet's cursor
+    m_answered(TApiStatus::Success(), read.FieldByName(1, kDeviceTokenField).AsString());
+  } else
+    m_answered(TApiStatus::Failed(TApiFailure::Refused, reply.ErrMsg(), reply.ErrNo()), {});
 }
 
 TApiStatus UserRegist(const TApiLink& link, const TRegistRequest& request) {

@@ -23,6 +23,7 @@ struct TLoginRequest {
   std::string UIPAddr;
   std::string UMacAddr;
   DateTime LoginTime{};
+  std::string DeviceToken;  // from an earlier sign-in as this user; sent when not empty
 };
 
 struct TLoginReply {
@@ -30,17 +31,21 @@ struct TLoginReply {
   bool IsAdmin = false;
   bool IsCanDelete = false;
   std::string Token;  // carried in the header of every later request
+  // A new device token to keep for the next sign-ins; empty when the
+  // client keeps the one it sent (or the server hands out none).
+  std::string DeviceToken;
 };
 
 TApiResult<TLoginReply> UserLogin(const TApiLink& link, const TLoginRequest& request);
 
 // Renews a session the server no longer knows, for the pool: builds the
 // sign-in from what source gives (nullopt: nothing to sign in with) and
-// tells answered how it went. The pool takes the token itself.
+// tells answered how it went, with a new device token the reply handed out
+// (empty when none). The pool takes the session token itself.
 class TLoginRenewal : public IQorReauthenticator {
  public:
   using TSource = std::function<std::optional<TLoginRequest>()>;
-  using TAnswered = std::function<void(const TApiStatus&)>;
+  using TAnswered = std::function<void(const TApiStatus&, const std::string& deviceToken)>;
   TLoginRenewal(TSource source, TAnswered answered)
       : m_source(std::move(source)), m_answered(std::move(answered)) {}
 

@@ -49,8 +49,12 @@ api::TCaller Caller(TPublicInfo& info) {
 
 api::TLoginRequest LoginRequest(TPublicInfo& info) {
   const TSettings s = info.Settings();
-  return {s.UserCode, s.UserPwd, info.LocalIPAddress(), info.LocalMacAddress(),
-          std::chrono::system_clock::now()};
+  return {s.UserCode,
+          s.UserPwd,
+          info.LocalIPAddress(),
+          info.LocalMacAddress(),
+          std::chrono::system_clock::now(),
+          info.DeviceToken()};
 }
 
 // The connect text, encryption and the pinned certificate of the settings'
@@ -87,6 +91,7 @@ api::TApiStatus SignIn(TPublicInfo& info) {
   info.SetLoggedIn(true);
   info.Notes().ShowNote(std::string("登录成功，") + "\r" + "正在请求数据...", kNoteInformation);
   info.SaveUserSettings();
+  if (!login.value.DeviceToken.empty()) info.SaveDeviceToken(login.value.DeviceToken);
   info.SetUserName(login.value.Name);
   TConfig_Of_Profile profile = info.Profile();
   profile.IsAdmin = login.value.IsAdmin;

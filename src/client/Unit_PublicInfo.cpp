@@ -80,8 +80,11 @@ std::optional<api::TLoginRequest> TPublicInfo::RenewalLogin() {
   return LoginRequest(*this);
 }
 
-void TPublicInfo::RenewalAnswered(const api::TApiStatus& status) {
-  if (status.Ok()) return;
+void TPublicInfo::RenewalAnswered(const api::TApiStatus& status, const std::string& deviceToken) {
+  if (status.Ok()) {
+    if (!deviceToken.empty()) SaveDeviceToken(deviceToken);
+    return;
+  }
   if (!m_renewalNoted.exchange(true))
     Notes().ShowNote("与服务器的会话已失效，自动重新登录未成功，请重新登录。", kNoteWarning);
 }
@@ -113,6 +116,16 @@ std::string TPublicInfo::PinnedCertificate() {
 bool TPublicInfo::SavePinnedCertificate(const std::string& fingerprint) {
   const TSettings s = Settings();
   return m_store.SavePinnedCertificate(s.Host, s.Port, fingerprint);
+}
+
+std::string TPublicInfo::DeviceToken() {
+  const TSettings s = Settings();
+  return m_store.LoadDeviceToken(s.Host, s.Port, s.UserCode);
+}
+
+bool TPublicInfo::SaveDeviceToken(const std::string& token) {
+  const TSettings s = Settings();
+  return m_store.SaveDeviceToken(s.Host, s.Port, s.UserCode, token);
 }
 
 std::string TPublicInfo::UserName() const {

@@ -95,6 +95,9 @@ class TPublicInfo : public IEngineContext {
   // The certificate fingerprint pinned for the server of the settings.
   std::string PinnedCertificate();
   bool SavePinnedCertificate(const std::string& fingerprint);
+  // The device token kept for the server and user of the settings.
+  std::string DeviceToken();
+  bool SaveDeviceToken(const std::string& token);
 
   std::string UserName() const;
   void SetUserName(std::string name);
@@ -138,7 +141,7 @@ class TPublicInfo : public IEngineContext {
   // The renewal of a lost session: the user's sign-in, or nothing (and a
   // note, once) without saved credentials; a refusal is noted once.
   std::optional<api::TLoginRequest> RenewalLogin();
-  void RenewalAnswered(const api::TApiStatus& status);
+  void RenewalAnswered(const api::TApiStatus& status, const std::string& deviceToken);
 
   TPublicInfoDeps m_deps;
   TSettingsStore m_store;
@@ -150,8 +153,9 @@ class TPublicInfo : public IEngineContext {
   std::map<std::string, std::string> m_sharedParams;
   std::atomic<bool> m_loggedIn{false};
   std::atomic<bool> m_renewalNoted{false};  // the user was told once
-  api::TLoginRenewal m_renewal{[this] { return RenewalLogin(); },
-                               [this](const api::TApiStatus& s) { RenewalAnswered(s); }};
+  api::TLoginRenewal m_renewal{
+      [this] { return RenewalLogin(); },
+      [this](const api::TApiStatus& s, const std::string& device) { RenewalAnswered(s, device); }};
 
   TQorTCPClientPool m_pool;
   TTaskObjectList m_tasks;

@@ -95,6 +95,9 @@ namespace {
 std::string PinnedCertificateName(const std::string& host, int port) {
   return "TrustedCert_" + host + "_" + std::to_string(port);
 }
+std::string DeviceTokenName(const std::string& host, int port, const std::string& user) {
+  return "DeviceToken_" + host + "_" + std::to_string(port) + "_" + user;
+}
 }  // namespace
 
 std::string TSettingsStore::LoadPinnedCertificate(const std::string& host, int port) {
@@ -104,6 +107,16 @@ std::string TSettingsStore::LoadPinnedCertificate(const std::string& host, int p
 bool TSettingsStore::SavePinnedCertificate(const std::string& host, int port,
                                            const std::string& fingerprint) {
   return Write(PinnedCertificateName(host, port), fingerprint);
+}
+
+std::string TSettingsStore::LoadDeviceToken(const std::string& host, int port,
+                                            const std::string& user) {
+  return Read(DeviceTokenName(host, port, user), false);
+}
+
+bool TSettingsStore::SaveDeviceToken(const std::string& host, int port, const std::string& user,
+                                     const std::string& token) {
+  return Write(DeviceTokenName(host, port, user), token);
 }
 
 }  // namespace solvane

@@ -57,6 +57,13 @@ class TSettingsStore {
   std::string LoadPinnedCertificate(const std::string& host, int port);
   bool SavePinnedCertificate(const std::string& host, int port, const std::string& fingerprint);
 
+  // The device token the server at host:port handed this client when user
+  // signed in; empty when none. It spares the client the limit the server
+  // puts on sign-ins from unknown clients. Kept per server address and user.
+  std::string LoadDeviceToken(const std::string& host, int port, const std::string& user);
+  bool SaveDeviceToken(const std::string& host, int port, const std::string& user,
+                       const std::string& token);
+
   // The key and the value name of a setting.
   static std::string KeyOf(std::string_view name);
   static std::string ValueNameOf(std::string_view name);

@@ -41,7 +41,7 @@ struct TFuzzServer {
     data->EnsureAdministrator();
     sessions = std::make_unique<TSessionStore>(data->Db());
     services = std::make_unique<TServices>(
-        TServices{data->Db(), data->Blobs(), data->Staging(), *sessions, throttle, config});
+        TServices{data->Db(), data->Blobs(), data->Staging(), *sessions, config});
     RegisterAllOperations(dispatcher);
     token = sessions->Create("admin", "127.0.0.1");
     operations = dispatcher.Names();
@@ -50,7 +50,6 @@ struct TFuzzServer {
   TServerConfig config;
   std::unique_ptr<TDataDirectory> data;
   std::unique_ptr<TSessionStore> sessions;
-  TLoginThrottle throttle;
   std::unique_ptr<TServices> services;
   TDispatcher dispatcher;
   std::string token;

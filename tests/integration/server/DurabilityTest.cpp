@@ -156,15 +156,20 @@ TEST(ServerDurability, KilledDuringABatchOfSmallUploadsKeepsEveryAcknowledgedFil
     files.push_back({"many", 100, "C:/many/d" + std::to_string(i % 7), "f" + std::to_string(i),
                      Bytes(1 + random() % 30000, static_cast<std::uint32_t>(1000 + i))});
 
-  // Each connection checks and uploads its share, one after the other,
-  // until the server is gone.
+  // One sign-in whose session every connection uses, as the client's
+  // connections share theirs (parallel sign-ins of one user from one
+  // address are limited like guesses). Each connection checks and uploads
+  // its share, one after the other, until the server is gone.
+  TTestClient signIn;
+  ASSERT_TRUE(signIn.Connect(server.Port()) && signIn.Login("many", "pw"));
   std::vector<std::atomic<bool>> acked(kFiles);
   std::atomic<int> ackCount{0}, running{kConnections};
   std::vector<std::jthread> clients;
   for (int c = 0; c < kConnections; ++c)
     clients.emplace_back([&, c] {
       TTestClient client;
-      if (client.Connect(server.Port()) && client.Login("many", "pw"))
+      client.SetToken(signIn.Token());
+      if (client.Connect(server.Port()))
         for (int i = c; i < kFiles; i += kConnections) {
           const TCheckAnswer check = Check(client, files[i]);
           if (check.errNo != 1 || check.action != 1) break;

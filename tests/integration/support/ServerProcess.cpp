@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <latch>
 #include <random>
+#include <thread>
 
 #include "wire/QorWithHeaderLine.h"
 #include "wire/QorWithNetTCPClient.h"
@@ -96,6 +99,11 @@ bool TServerProcess::Start() {
   if (m_pid == 0) {
     ::dup2(out[1], 1);
     ::close(out[0]);
+    if (m_keepLog) {
+      const std::string log = (m_dataDir.parent_path() / "server.log").string();
+      int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (fd >= 0) ::dup2(fd, 2);
+    }
     std::vector<std::string> args = {SOLVANE_SERVER_BINARY, "--data", m_dataDir.string(),
                                      "--listen",
                                      "127.0.0.1:" + std::to_string(m_listenPort)};
@@ -181,6 +189,11 @@ bool TServerProcess::StartOnPort(int port) {
   return started;
 }
 
+std::string TServerProcess::Log() const {
+  std::ifstream in(m_dataDir.parent_path() / "server.log", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TServerProcess::TAdminResult TServerProcess::Admin(const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {SOLVANE_SERVER_BINARY, "admin", "--data", m_dataDir.string()};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -204,6 +217,8 @@ struct TTestClient::Impl {
   int port = 0;
   asio::io_context io;
   tcp::socket raw{io};
+  tcp::socket bound{io};  // ConnectFrom's socket
+  std::int64_t nextId = 1;
 };
 
 TTestClient::TTestClient() : m_impl(std::make_unique<Impl>()) {
@@ -218,10 +233,55 @@ bool TTestClient::Connect(int port) {
   return m_impl->pool.Connect(*m_impl->channel);
 }
 
+bool TTestClient::ConnectFrom(int port, const std::string& sourceAddress) {
+  m_impl->port = port;
+  std::error_code ec;
+  auto& s = m_impl->bound;
+  s.open(tcp::v4(), ec);
+  if (!ec) s.bind(tcp::endpoint(asio::ip::make_address(sourceAddress), 0), ec);
+  if (!ec)
+    s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)),
+              ec);
+  return !ec;
+}
+
 void TTestClient::Close() {
   m_impl->channel->Disconnect();
   std::error_code ec;
   m_impl->raw.close(ec);
+  m_impl->bound.close(ec);
+}
+
+// One request and its reply over the bound socket, framed as the client's
+// channel frames them.
+bool TTestClient::CallFromSource(TQorPack& request, int timeoutSeconds) {
+  auto& s = m_impl->bound;
+  timeval tv{timeoutSeconds, 0};
+  ::setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  const std::string frame = request.SaveToString();
+  THeaderLine h;
+  h.id = m_impl->nextId++;
+  h.frameSize = static_cast<std::int64_t>(frame.size());
+  h.token = m_token;
+  std::error_code ec;
+  asio::write(s, asio::buffer(BuildHeaderLine(h) + "\r\n" + frame), ec);
+  if (ec) return false;
+  asio::streambuf in;
+  const std::size_t lineEnd = asio::read_until(s, in, "\r\n", ec);
+  if (ec) return false;
+  std::string bytes(asio::buffers_begin(in.data()), asio::buffers_end(in.data()));
+  const THeaderLine reply = ParseHeaderLine(std::string_view(bytes).substr(0, lineEnd - 2));
+  const std::size_t want = lineEnd + static_cast<std::size_t>(reply.frameSize + reply.extraSize);
+  if (bytes.size() < want) {
+    asio::read(s, in, asio::transfer_exactly(want - bytes.size()), ec);
+    if (ec) return false;
+    bytes.assign(asio::buffers_begin(in.data()), asio::buffers_end(in.data()));
+  }
+  TQorPack answer;
+  if (!answer.LoadFromStream(std::string_view(bytes).substr(lineEnd, reply.frameSize)))
+    return false;
+  request = std::move(answer);
+  return true;
 }
 
 bool TTestClient::SendRaw(const std::string& bytes) {
@@ -250,6 +310,8 @@ bool TTestClient::WaitClosed(int timeoutSeconds) {
 
 bool TTestClient::Call(TQorPack& request, const std::string& extraIn, std::string* extraOut,
                        int timeoutSeconds) {
+  if (m_impl->bound.is_open())
+    return extraIn.empty() && !extraOut && CallFromSource(request, timeoutSeconds);
   m_impl->pool.SetToken(m_token);
   m_impl->channel->SetTimeOut(timeoutSeconds);
   auto lease = m_impl->pool.AcquireFree(-1);
@@ -265,6 +327,10 @@ bool TTestClient::CallOk(TQorPack& request, const std::string& extraIn, std::str
 }
 
 bool TTestClient::Login(const std::string& code, const std::string& password) {
+  return SignIn(code, password) == 1 && !m_token.empty();
+}
+
+int TTestClient::SignIn(const std::string& code, const std::string& password) {
   TQorPack p = MakeRequest("TUser.Login", {{"UCode", code},
                                            {"UPwd", password},
                                            {"UIPAddr", "127.0.0.1"},
@@ -272,9 +338,32 @@ bool TTestClient::Login(const std::string& code, const std::string& password) {
                                            {"UEncryptPwd", "1"},
                                            {"USystemKind", "1"},
                                            {"LoginTime", "2026-01-01 10:00:00"}});
-  if (!CallOk(p)) return false;
+  if (!m_deviceToken.empty()) p.AddString(1, "DeviceToken", m_deviceToken);
+  if (!Call(p)) return -1;
+  if (p.ErrNo() != 1) return p.ErrNo();
   m_token = p.FieldByName(1, "Token").AsString();
-  return !m_token.empty();
+  if (std::string device = p.FieldByName(1, "DeviceToken").AsString(); !device.empty())
+    m_deviceToken = std::move(device);
+  return 1;
+}
+
+std::vector<int> SignInAtOnce(int port, const std::vector<std::string>& sourceAddresses,
+                              const std::string& code, const std::string& password) {
+  std::vector<std::unique_ptr<TTestClient>> clients;
+  for (const auto& a : sourceAddresses) {
+    clients.push_back(std::make_unique<TTestClient>());
+    EXPECT_TRUE(clients.back()->ConnectFrom(port, a)) << a;
+  }
+  std::vector<int> answers(clients.size(), -1);
+  std::latch start(static_cast<std::ptrdiff_t>(clients.size()));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < clients.size(); ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      answers[i] = clients[i]->SignIn(code, password);
+    });
+  for (auto& t : threads) t.join();
+  return answers;
 }
 
 TQorPack MakeRequest(const std::string& funNo,

@@ -25,6 +25,10 @@ class TServerProcess {
   // Starts the server and waits for its "listening on" line. Returns false
   // when it did not come up within 10 s.
   bool Start();
+  // The server's standard error goes to a file from the next start on,
+  // which Log reads (for tests that look at what the server logs).
+  void KeepLog() { m_keepLog = true; }
+  std::string Log() const;
   // Further options for the next starts (e.g. {"--idle-timeout", "2"}).
   void SetExtraArgs(std::vector<std::string> args) { m_extraArgs = std::move(args); }
   // SIGTERM and wait; returns the exit status (-1 when killed).
@@ -63,6 +67,7 @@ class TServerProcess {
   std::string m_adminPassword;
   std::vector<std::string> m_extraArgs;
   int m_listenPort = 0;  // 0: an ephemeral port
+  bool m_keepLog = false;
 };
 
 // One connection through the client's call channel (solvane_wire), plus a
@@ -72,6 +77,10 @@ class TTestClient {
   TTestClient();
   ~TTestClient();
   bool Connect(int port);
+  // Connects from a local address of the loopback network (127.0.0.2 ...),
+  // as a client on another machine would appear to the server. Calls then go
+  // over that one socket; extra data in either direction is not supported.
+  bool ConnectFrom(int port, const std::string& sourceAddress);
   void Close();
 
   // Sends the request (with the session token when signed in) and waits for
@@ -84,6 +93,12 @@ class TTestClient {
 
   // TUser.Login; keeps the token for later calls.
   bool Login(const std::string& code, const std::string& password);
+  // TUser.Login with the device token kept from an earlier sign-in (when
+  // there is one); returns the reply's ErrNo, -1 when no reply came. Keeps
+  // the session token and a device token the reply hands out.
+  int SignIn(const std::string& code, const std::string& password);
+  const std::string& DeviceToken() const { return m_deviceToken; }
+  void SetDeviceToken(std::string token) { m_deviceToken = std::move(token); }
   void SetToken(std::string token) { m_token = std::move(token); }
   const std::string& Token() const { return m_token; }
 
@@ -94,9 +109,18 @@ class TTestClient {
 
  private:
   struct Impl;
+  bool CallFromSource(TQorPack& request, int timeoutSeconds);
+
   std::unique_ptr<Impl> m_impl;
   std::string m_token;
+  std::string m_deviceToken;
 };
+
+// One sign-in from each source address at the same moment, each on its own
+// connection (opened before any is sent); the replies' ErrNo, -1 where none
+// came.
+std::vector<int> SignInAtOnce(int port, const std::vector<std::string>& sourceAddresses,
+                              const std::string& code, const std::string& password);
 
 // A request packet with FunNo and record set 1 filled from name/value pairs.
 TQorPack MakeRequest(const std::string& funNo,
