@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     backup.show();
     TShellTree& tree = *backup.Tree();
     tree.Reveal(tree.Desktop()->child(0), home + QString::fromUtf8("/文档"));
-    QTest::qWaitFor([&] { return !backup.List()->IsLoading(); });
+    ok = QTest::qWaitFor([&] { return !backup.List()->IsLoading(); }) && ok;
     for (const char* name : {"季度报告.docx", "预算.xlsx"}) {
       QTreeWidgetItem* item = backup.List()->ItemByName(QString::fromUtf8(name));
       if (item) item->setCheckState(0, Qt::Checked);
