@@ -4,18 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 
 #include "platform/Drives.h"
 
 namespace solvane {
 
 namespace {
-
-struct TDigestFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using TDigest = std::unique_ptr<EVP_MD_CTX, TDigestFree>;
 
 std::string HexOf(const unsigned char* bytes, unsigned length) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -28,45 +22,51 @@ std::string HexOf(const unsigned char* bytes, unsigned length) {
   return out;
 }
 
-TDigest NewSha256() {
-  TDigest d(EVP_MD_CTX_new());
-  if (d && EVP_DigestInit_ex(d.get(), EVP_sha256(), nullptr) != 1) d.reset();
-  return d;
-}
-
-std::string Finish(EVP_MD_CTX* d) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  if (EVP_DigestFinal_ex(d, out, &length) != 1) return {};
-  return HexOf(out, length);
-}
-
 }  // namespace
 
-std::string ContentHashOf(std::string_view bytes) {
-  TDigest d = NewSha256();
-  if (!d || EVP_DigestUpdate(d.get(), bytes.data(), bytes.size()) != 1) return {};
-  return Finish(d.get());
+struct TContentHash::TState {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest{EVP_MD_CTX_new(),
+                                                                  EVP_MD_CTX_free};
+  bool ok = digest && EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) == 1;
+};
+
+TContentHash::TContentHash() : m_state(std::make_unique<TState>()) {}
+TContentHash::~TContentHash() = default;
+
+void TContentHash::Restart() { m_state = std::make_unique<TState>(); }
+
+void TContentHash::Add(std::string_view bytes) {
+  m_state->ok = m_state->ok &&
+                EVP_DigestUpdate(m_state->digest.get(), bytes.data(), bytes.size()) == 1;
 }
 
-std::optional<std::string> ContentHashOfFile(IFileAccess& files, const std::string& path,
-                                             std::int64_t size) {
+bool TContentHash::AddFile(IFileAccess& files, const std::string& path, std::int64_t size) {
   const auto in = files.OpenForReading(path);
-  TDigest d = NewSha256();
-  if (!in || !d) return std::nullopt;
-  std::string buffer(1 << 20, '\0');
+  if (!in) return false;
+  std::string buffer(static_cast<std::size_t>(std::min<std::int64_t>(size, 1 << 20)), '\0');
   for (std::int64_t pos = 0; pos < size;) {
     const auto want = static_cast<std::size_t>(
         std::min<std::int64_t>(size - pos, static_cast<std::int64_t>(buffer.size())));
     const std::int64_t got = in->ReadAt(pos, buffer.data(), want);
-    if (got <= 0) return std::nullopt;
-    if (EVP_DigestUpdate(d.get(), buffer.data(), static_cast<std::size_t>(got)) != 1)
-      return std::nullopt;
+    if (got <= 0) return false;
+    Add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     pos += got;
   }
-  std::string hash = Finish(d.get());
-  if (hash.empty()) return std::nullopt;
-  return hash;
+  return m_state->ok;
+}
+
+std::string TContentHash::Finish() {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  if (!m_state->ok || EVP_DigestFinal_ex(m_state->digest.get(), out, &length) != 1) return {};
+  m_state->ok = false;
+  return HexOf(out, length);
+}
+
+std::string ContentHashOf(std::string_view bytes) {
+  TContentHash hash;
+  hash.Add(bytes);
+  return hash.Finish();
 }
 
 bool ContradictsRecordedHash(const std::string& recorded, const std::string& actual) {

@@ -438,8 +438,15 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
 
   // Only a partial download of this version resumes, from its whole
   // segments; anything else starts from the first byte.
+  // The content hash covers the part already on the disk, then each
+  // segment as it arrives.
   std::int64_t pos = AlignToSegment(item.refPosition);
   if (pos >= size || files.SizeOf(partial) < pos) pos = 0;
+  TContentHash contentHash;
+  if (pos > 0 && !contentHash.AddFile(files, partial, pos)) {
+    contentHash.Restart();  // the part on the disk cannot be read: start afresh
+    pos = 0;
+  }
   const fs::path parent = fs::path(target).parent_path();
   if (!parent.empty()) files.CreateFolders(parent.string());
   const auto out = files.OpenForWriting(partial, pos == 0);
@@ -469,6 +476,7 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
             WriteIssue(parent.string(), static_cast<std::int64_t>(data.size()));
         return Failed(WriteFailureText(issue), issue);
       }
+      contentHash.Add(data);
     }
     ++k;
     pos += static_cast<std::int64_t>(data.size());
@@ -496,11 +504,9 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
     return Failed(kDamagedText, TFileIssue::kDamaged);
   }
   if (!complete) return Failed(m_failReason.empty() ? "下载未完成" : m_failReason, m_failIssue);
-  // The whole file, as it lies on the disk, must be the recorded content;
-  // a file that is not never takes the place of the local copy.
-  const std::optional<std::string> actual = ContentHashOfFile(files, partial, size);
-  if (!actual) return Failed("读取已下载的文件出错");
-  if (ContradictsRecordedHash(recordedHash, *actual)) {
+  // The whole file must be the recorded content; a file that is not never
+  // takes the place of the local copy.
+  if (ContradictsRecordedHash(recordedHash, contentHash.Finish())) {
     files.Remove(partial);
     return Failed(kDamagedText, TFileIssue::kDamaged);
   }
