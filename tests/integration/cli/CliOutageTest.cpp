@@ -7,15 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
-#include <sstream>
 #include <thread>
 
+#include "CliFiles.h"
 #include "CliProcess.h"
 #include "ServerProcess.h"
 
@@ -28,49 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Random(std::size_t n, unsigned seed) {
-  std::mt19937_64 gen(seed);
-  std::string s(n + 8, '\0');
-  for (std::size_t i = 0; i < n; i += 8) {
-    const std::uint64_t v = gen();
-    std::memcpy(&s[i], &v, 8);
-  }
-  s.resize(n);
-  return s;
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// Every regular file below root, relative path -> contents.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
-  return files;
-}
-
-// The megabytes moved, as the last progress line says ("64.0 MB sent" or
-// "received"); -1 when there is none.
-double LastMegabytes(const std::string& err) {
-  const auto sent = err.rfind(" MB sent,"), received = err.rfind(" MB received,");
-  const auto at = sent == std::string::npos       ? received
-                  : received == std::string::npos ? sent
-                                                  : std::max(sent, received);
-  if (at == std::string::npos) return -1;
-  const auto start = err.rfind(' ', at - 1);
-  return std::stod(err.substr(start + 1, at - start - 1));
-}
 
 // Regular files below root whose name passes keep (0 when root is missing).
 std::size_t CountFiles(const fs::path& root, const std::function<bool(const fs::path&)>& keep) {
@@ -226,8 +181,8 @@ TEST_F(CliOutage, RunsWaitForARestartedServerAndFinishEveryFile) {
     EXPECT_TRUE(ReadFile(largeRestored / "big.bin") == storedLarge);
     // The large file went on from where it was cut, in both directions: a
     // start from the first byte would move the part before the cut again.
-    EXPECT_LT(LastMegabytes(largeRun.err), 64.5) << largeRun.err;
-    EXPECT_LT(LastMegabytes(largeRestoreRun.err), 64.5) << largeRestoreRun.err;
+    EXPECT_LT(LastMegabytes(largeRun.err, " MB sent"), 64.5) << largeRun.err;
+    EXPECT_LT(LastMegabytes(largeRestoreRun.err, " MB received"), 64.5) << largeRestoreRun.err;
 
     // What the server now holds is what was sent.
     const fs::path back = work / ("back" + tag);

@@ -32,6 +32,13 @@ void StartChild(const TCliCall& call, const std::filesystem::path& input, int ou
 
 }  // namespace
 
+double LastMegabytes(const std::string& err, const std::string& unit) {
+  const auto at = err.rfind(unit);
+  if (at == std::string::npos) return -1;
+  const auto start = err.find_last_of(" (", at - 1);
+  return std::stod(err.substr(start + 1, at - start - 1));
+}
+
 std::map<std::string, long long> CliSummary(const std::string& err) {
   std::map<std::string, long long> counters;
   const auto pos = err.rfind("summary:");

@@ -36,6 +36,9 @@ struct TCliCall {
 // The counters of the last summary line the client printed (name -> value);
 // empty when it printed none.
 std::map<std::string, long long> CliSummary(const std::string& err);
+// The last "12.3 MB sent" (unit " MB sent", or " MB received") figure of the
+// progress lines; -1 when there is none.
+double LastMegabytes(const std::string& err, const std::string& unit);
 
 // Runs the call to its end. scratch is a folder for the standard-input file.
 TCliRun RunCliProcess(const TCliCall& call, const std::filesystem::path& scratch);

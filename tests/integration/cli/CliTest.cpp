@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CliFiles.h"
 #include "CliProcess.h"
 #include "ServerProcess.h"
 #include "SmallFileSystem.h"
@@ -34,41 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using TRun = TCliRun;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string Random(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(gen());
-  return s;
-}
-
-// Every regular file below root, relative path -> contents.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
-  return files;
-}
-
-// The last "12.3 MB sent" (or received) figure of the progress lines.
-double LastMegabytes(const std::string& err, const std::string& unit) {
-  const auto at = err.rfind(unit);
-  if (at == std::string::npos) return -1;
-  auto start = err.find_last_of(" (", at - 1);
-  return std::stod(err.substr(start + 1, at - start - 1));
-}
 
 // Local time in the admin command's form, seconds from now.
 std::string LocalTimeIn(std::chrono::seconds from) {
