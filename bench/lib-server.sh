@@ -11,6 +11,12 @@
 #   StopPid PID       ends one process started here
 #   StopStarted       ends every process started here; run it on exit:
 #                     trap StopStarted EXIT
+#   BuildBench SOURCE BUILD TYPE TARGET...
+#       configures BUILD (CMAKE_BUILD_TYPE TYPE, benchmarks on, no desktop
+#       client, no tests) and builds the targets
+#   FreshFolder PARENT PREFIX
+#       prints a new empty folder PREFIX.XXXXXX under PARENT (made when
+#       missing), or under $TMPDIR when PARENT is empty
 
 benchPassword=bench-pw
 startedPids=()
@@ -57,4 +63,21 @@ StopStarted() {
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
   done
   startedPids=()
+}
+
+BuildBench() {
+  local source=$1 build=$2 type=$3
+  shift 3
+  cmake -S "$source" -B "$build" -DSOLVANE_BENCH=ON -DSOLVANE_GUI=OFF -DSOLVANE_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  cmake --build "$build" -j2 --target "$@" >/dev/null
+}
+
+FreshFolder() {
+  if [ -n "$1" ]; then
+    mkdir -p "$1"
+    mktemp -d "$1/$2.XXXXXX"
+  else
+    mktemp -d
+  fi
 }

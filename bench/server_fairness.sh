@@ -25,19 +25,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ "$doBuild" = 1 ]; then
-  cmake -S "$here" -B "$build" -DSOLVANE_BENCH=ON -DSOLVANE_GUI=OFF -DSOLVANE_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j2 --target solvane-server bench_server_fairness >/dev/null
-fi
+[ "$doBuild" = 1 ] && BuildBench "$here" "$build" Release solvane-server bench_server_fairness
 
 server="$build/server/solvane-server"
-if [ -n "$dataParent" ]; then
-  mkdir -p "$dataParent"
-  work=$(mktemp -d "$dataParent/solvane-fairness.XXXXXX")
-else
-  work=$(mktemp -d)
-fi
+work=$(FreshFolder "$dataParent" solvane-fairness)
 data=$work/data
 results=${results:-$work/../server-fairness.md}
 cleanup() {

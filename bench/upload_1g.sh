@@ -8,9 +8,7 @@ build=${1:-$here/build-bench}
 size=${2:-1073741824}
 source "$here/bench/lib-server.sh"
 
-cmake -S "$here" -B "$build" -DSOLVANE_BENCH=ON -DSOLVANE_GUI=OFF -DSOLVANE_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target solvane-server bench_transfer_large >/dev/null
+BuildBench "$here" "$build" RelWithDebInfo solvane-server bench_transfer_large
 
 server="$build/server/solvane-server"
 data=$(mktemp -d)

@@ -21,19 +21,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ "$doBuild" = 1 ]; then
-  cmake -S "$here" -B "$build" -DSOLVANE_BENCH=ON -DSOLVANE_GUI=OFF -DSOLVANE_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j2 --target solvane-server bench_upload_small >/dev/null
-fi
+[ "$doBuild" = 1 ] && BuildBench "$here" "$build" RelWithDebInfo solvane-server bench_upload_small
 
 server="$build/server/solvane-server"
-if [ -n "$dataParent" ]; then
-  mkdir -p "$dataParent"
-  data=$(mktemp -d "$dataParent/solvane-small.XXXXXX")
-else
-  data=$(mktemp -d)
-fi
+data=$(FreshFolder "$dataParent" solvane-small)
 cleanup() {
   StopStarted
   rm -rf "$data" "$data.out"
