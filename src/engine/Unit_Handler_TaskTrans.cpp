@@ -91,7 +91,6 @@ class TRestoredFolders {
 constexpr const char* kWriteFailedText = "写入文件出错（磁盘已满或无写权限）";
 constexpr const char* kDiskFullText = "磁盘空间不足，无法写入文件";
 constexpr const char* kDamagedText = "服务器上存储的副本已损坏，未恢复此文件";
-constexpr const char* kExistsLocallyText = "本地已存在，未覆盖";
 
 // Why writing into folder failed: the disk was full, or another fault.
 TFileIssue WriteIssue(const std::string& folder, std::int64_t needed) {

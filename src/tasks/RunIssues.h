@@ -27,6 +27,9 @@ enum class TFileIssue : std::uint8_t {
 
 // The stable English words of an issue ("failed" for kFailed).
 const char* IssueWords(TFileIssue issue);
+// The reason shown to the user for a file a restore left because it exists
+// locally and may not be overwritten.
+inline constexpr char kExistsLocallyText[] = "本地已存在，未覆盖";
 // Whether the issue is a skip (on purpose) rather than a failure.
 bool IsSkip(TFileIssue issue);
 

@@ -199,7 +199,7 @@ bool TTaskObject::EnqueueDownload(IEngineContext&, const std::string& serverPath
   if (existing && !restore.Overwrite) {
     // Another file of that name is there and may not be replaced: left as
     // it is, and said so.
-    NoteSkipped(TFileIssue::kExistsLocally, *target, existing->isFolder, "本地已存在，未覆盖");
+    NoteSkipped(TFileIssue::kExistsLocally, *target, existing->isFolder, kExistsLocallyText);
     return false;
   }
   PostBag.AddDownload(serverPath, *target, objectData, version, date, size);
