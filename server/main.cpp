@@ -26,7 +26,7 @@ namespace {
 int Usage(std::ostream& os, int code) {
   os << "usage: solvane-server --data DIR [--listen HOST:PORT] [--idle-timeout SECONDS]\n"
         "                     [--tls off|optional|required] [--tls-cert FILE --tls-key FILE]\n"
-        "                     [--verify-every HOURS]\n"
+        "                     [--verify-every HOURS] [--memory-limit MB]\n"
         "       solvane-server admin --data DIR <command> (see: solvane-server admin --help)\n";
   return code;
 }
@@ -105,6 +105,13 @@ int RunServer(int argc, char** argv) {
         return 2;
       }
       cfg.idleTimeout = std::chrono::seconds(*s);
+    } else if (a == "--memory-limit" && hasValue) {
+      auto mb = ParseWholeNumber(argv[++i]);
+      if (!mb || *mb < 16 || *mb > (1u << 20)) {
+        std::cerr << "error: --memory-limit takes a number of MB, 16 or more\n";
+        return 2;
+      }
+      cfg.memoryLimit = static_cast<std::size_t>(*mb) << 20;
     } else if (a == "--tls" && hasValue) {
       auto mode = ParseTlsMode(argv[++i]);
       if (!mode) {

@@ -56,8 +56,9 @@ std::optional<TSession> TSessionStore::Find(const std::string& token) {
   return *found;
 }
 
-bool TSessionStore::IsLive(const std::string& token) {
-  return token.size() == 64 && LiveUser(Sha256Hex(token)).has_value();
+std::optional<std::string> TSessionStore::LiveUserOf(const std::string& token) {
+  if (token.size() != 64) return std::nullopt;
+  return LiveUser(Sha256Hex(token));
 }
 
 std::optional<std::string> TSessionStore::LiveUser(const std::string& hash) {

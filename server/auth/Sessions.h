@@ -45,7 +45,9 @@ class TSessionStore {
   // Whether the token names a session live in memory; no database access,
   // so the network thread may ask. False may still be a session saved by an
   // earlier run of the server: Find knows.
-  bool IsLive(const std::string& token);
+  bool IsLive(const std::string& token) { return LiveUserOf(token).has_value(); }
+  // The user of a session live in memory, under the same terms as IsLive.
+  std::optional<std::string> LiveUserOf(const std::string& token);
   // Ends the session; its saved row goes too.
   TStoreResult<void> Remove(const std::string& tokenHash);
 

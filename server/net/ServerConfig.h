@@ -20,6 +20,16 @@ struct TServerConfig {
   // A worker completing an upload waits while its batch reaches the disk
   // (storage/CommitQueue): more workers let more uploads share one batch.
   int workerThreads = 64;
+  // Requests of one user (or, before sign-in, one address) on workers at the
+  // same time, in each lane (net/FairScheduler): enough for pipelined
+  // uploads to share a commit batch, few enough that one user's costly
+  // requests leave the processors to the others.
+  int runningPerUser = 4;
+  // Workers that only cheap requests (sign-in, checks) may take.
+  int workersKeptForCheap = 8;
+  // Bytes the server holds for all clients together (net/MemoryBudget):
+  // requests, replies not yet sent, replies being built. --memory-limit.
+  std::size_t memoryLimit = std::size_t{256} << 20;
   std::size_t maxHeaderLine = 1024;
   std::size_t maxFrame = 16u << 20;
   std::size_t maxExtra = 4u << 20;
@@ -28,13 +38,9 @@ struct TServerConfig {
   std::size_t maxRequestBeforeSignIn = 64u << 10;
   // Requests of one connection read but not yet answered; reading pauses
   // beyond this, so a fast client cannot pile up memory.
+  // Replies carry the request's Id, so their order does not matter, and a
+  // client pipelines only requests that do not depend on each other.
   int maxInFlightPerConnection = 16;
-  // Requests of one connection handled by workers at the same time, so one
-  // connection's costly requests leave the other workers to the others. More
-  // than one lets a client's pipelined uploads of small files share a commit
-  // batch; replies carry the request's Id, so their order does not matter,
-  // and a client pipelines only requests that do not depend on each other.
-  int maxRunningPerConnection = 16;
   // Bytes one connection may hold before its next request is read: requests
   // read but not answered plus replies its peer has not taken yet. A peer
   // that does not read its replies is not read from until they drain.

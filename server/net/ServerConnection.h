@@ -1,13 +1,16 @@
 #pragma once
 // One client connection: reads header line, frame and extra data, hands each
-// request to a worker and writes the replies back in the order they are
-// finished (matched by Id on the client).
+// request to the scheduler (net/FairScheduler) under its user and writes the
+// replies back in the order they are finished (matched by Id on the client).
 //
 // What the connection holds is bounded by its backlog (net/ConnectionBacklog):
 // a request's buffer grows with the bytes that arrive, never to the size a
 // header merely claims; a request larger than the limit before sign-in needs
 // a valid session token; and a peer that does not take its replies is not
-// read from until they drain, or is closed after the idle time-out.
+// read from until they drain, or is closed after the idle time-out. All of it
+// counts in the server's memory budget (net/MemoryBudget): while the server
+// is over it, a connection holding anything reads no further request, and a
+// large request body is read only once the budget grants it.
 
 #include <asio.hpp>
 #include <asio/ssl.hpp>
@@ -19,6 +22,8 @@
 #include <string>
 
 #include "net/ConnectionBacklog.h"
+#include "net/FairScheduler.h"
+#include "net/MemoryBudget.h"
 #include "net/ServerConfig.h"
 #include "protocol/Dispatcher.h"
 #include "storage/DownloadHash.h"
@@ -63,9 +68,8 @@ class TServerConnection : public std::enable_shared_from_this<TServerConnection>
  public:
   // tls: the server's context; used only when the peer starts a handshake.
   TServerConnection(asio::ip::tcp::socket socket, asio::ssl::context& tls,
-                    const TServerConfig& config, TServices& services,
-                    const TDispatcher& dispatcher, asio::thread_pool& workers,
-                    TConnectionManager& manager);
+                    const TServerConfig& config, TServices& services, const TDispatcher& dispatcher,
+                    TFairScheduler& scheduler, TMemoryBudget& budget, TConnectionManager& manager);
 
   void Start();
   void Stop();
@@ -74,6 +78,15 @@ class TServerConnection : public std::enable_shared_from_this<TServerConnection>
   struct TRequest {
     THeaderLine header;
     std::string body;  // frame, then extra data
+    std::string user;  // whose turn it waits for and whose budget it takes
+    TBudgetHold hold;  // the body's bytes
+  };
+  // A reply: header line and frame, then the extra data, sent as they are.
+  struct TOutgoing {
+    std::string head;
+    std::string extra;
+    TBudgetHold hold;
+    std::size_t Size() const { return head.size() + extra.size(); }
   };
 
   void Close();
@@ -81,13 +94,18 @@ class TServerConnection : public std::enable_shared_from_this<TServerConnection>
   void OnFirstByte(std::error_code ec);
   void ReadHeader();
   void OnHeader(std::error_code ec, std::size_t lineLength);
+  bool MayRead();
+  std::string QueueKey(const std::string& token) const;
+  void CheckSavedSession(const std::string& token);
   void AdmitBody(bool signedIn);
+  void TakeBodyBudget();
+  void StartBody();
   void ReadBody();
   void OnBodyComplete();
-  void RunWaiting();
-  void Process(const std::shared_ptr<TRequest>& request);
-  std::string Answer(const TRequest& request, bool& malformed);
-  void Finish(std::size_t requestBytes, std::string reply);
+  void Submit(std::shared_ptr<TRequest> request);
+  void Process(const std::shared_ptr<TRequest>& request, TBudgetHold reserved);
+  TOutgoing Answer(const TRequest& request, bool& malformed);
+  void Finish(std::size_t requestBytes, TOutgoing reply);
   void WriteNext();
 
   TConnectionStream m_stream;
@@ -95,7 +113,8 @@ class TServerConnection : public std::enable_shared_from_this<TServerConnection>
   const TServerConfig& m_config;
   TServices& m_services;
   const TDispatcher& m_dispatcher;
-  asio::thread_pool& m_workers;
+  TFairScheduler& m_scheduler;
+  TMemoryBudget& m_budget;
   TConnectionManager& m_manager;
   asio::streambuf m_headerBuf;
   asio::steady_timer m_idle;
@@ -103,11 +122,12 @@ class TServerConnection : public std::enable_shared_from_this<TServerConnection>
   std::int64_t m_handle = 0;
   TConnectionBacklog m_backlog;
   bool m_reading = false;
+  bool m_parked = false;       // waits for the budget to read on
+  std::string m_user;          // the queue key of its last request
   bool m_refusePlain = false;  // plain while TLS is required: every request refused
   std::shared_ptr<TRequest> m_incoming;             // the request being read
   std::size_t m_bodySize = 0;                       // frame + extra of m_incoming
-  std::deque<std::shared_ptr<TRequest>> m_waiting;  // read, waiting for a worker
-  std::deque<std::string> m_writeQueue;
+  std::deque<TOutgoing> m_writeQueue;
   TDownloadHash m_downloadHash;  // of the download of several segments in progress
 };
 

@@ -12,13 +12,16 @@ TServer::TServer(const TServerConfig& config, TServices& services, const TDispat
       // Connections need a context to exist even when no handshake is allowed.
       m_tls(tls ? std::move(tls)
                 : std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server)),
-      m_workers(static_cast<std::size_t>(config.workerThreads)),
+      m_budget(config.memoryLimit),
+      m_scheduler(
+          TSchedulerLimits{config.workerThreads, config.runningPerUser, config.workersKeptForCheap},
+          m_budget),
       m_acceptor(m_io),
       m_signals(m_io, SIGINT, SIGTERM) {}
 
 TServer::~TServer() {
   Stop();
-  m_workers.join();
+  m_scheduler.Stop();
 }
 
 std::string TServer::Listen() {
@@ -52,8 +55,9 @@ void TServer::Accept() {
     if (!m_acceptor.is_open()) return;
     if (!ec) {
       s.set_option(tcp::no_delay(true), ec);
-      m_manager.Start(std::make_shared<TServerConnection>(std::move(s), *m_tls, m_config, m_services,
-                                                          m_dispatcher, m_workers, m_manager));
+      m_manager.Start(std::make_shared<TServerConnection>(std::move(s), *m_tls, m_config,
+                                                          m_services, m_dispatcher, m_scheduler,
+                                                          m_budget, m_manager));
     }
     Accept();
   });

@@ -1,6 +1,7 @@
 #pragma once
 // The listening server: accepts connections (net/ServerConnection) and runs
-// their requests on a pool of worker threads.
+// their requests on the workers of its scheduler (net/FairScheduler), within
+// one memory budget (net/MemoryBudget).
 
 #include <asio.hpp>
 #include <asio/ssl/context.hpp>
@@ -35,8 +36,10 @@ class TServer {
   TServices& m_services;
   const TDispatcher& m_dispatcher;
   std::unique_ptr<asio::ssl::context> m_tls;
+  // Before the io_context: handlers it drops at its end give bytes back.
+  TMemoryBudget m_budget;
+  TFairScheduler m_scheduler;
   asio::io_context m_io;
-  asio::thread_pool m_workers;
   asio::ip::tcp::acceptor m_acceptor;
   asio::signal_set m_signals;
   TConnectionManager m_manager;
