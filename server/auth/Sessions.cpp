@@ -42,7 +42,7 @@ TStoreResult<std::optional<TSession>> TSessionStore::Lookup(const std::string& t
     user = *saved;
   }
   if (!user) return std::optional<TSession>();
-  auto record = TUserStore(m_db).Find(*user);
+  auto record = TUserStore(m_db.Reader().Db()).Find(*user);
   if (!record.Ok()) return TStoreError{record.Error()};
   if (!*record) return std::optional<TSession>();  // the user was removed meanwhile
   TSession s{hash, *user, (*record)->isAdmin, (*record)->canDelete};

@@ -91,7 +91,7 @@ std::optional<std::string> ResolveStoreOwner(TRequestContext& ctx, StoreAccess a
   // Another user's stores: read with his permission, written never.
   if (owner == ctx.UserCode()) return owner;
   if (access == StoreAccess::kRead) {
-    auto may = MayViewStoresOf(ctx.Db(), ctx.UserCode(), owner);
+    auto may = MayViewStoresOf(ctx.Db().Reader().Db(), ctx.UserCode(), owner);
     if (!may.Ok()) {
       ctx.FailStorage(may.Error());
       return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<TStoreRef> ResolveStore(TRequestContext& ctx, StoreAccess access) 
 }
 
 bool RequireDeleteRight(TRequestContext& ctx) {
-  auto user = TUserStore(ctx.Db()).Find(ctx.UserCode());
+  auto user = TUserStore(ctx.Db().Reader().Db()).Find(ctx.UserCode());
   if (!user.Ok()) return ctx.FailStorage(user.Error());
   if (*user && (*user)->canDelete) return true;
   return ctx.Fail(kErrForbidden, "the user may not delete stored data");
@@ -156,8 +156,10 @@ bool ReadFullPath(TRequestContext& ctx, std::string_view field, std::string& fol
   return true;
 }
 
-TFileStore FileStoreOf(TRequestContext& ctx) {
-  return TFileStore(ctx.Db(), ctx.Services().blobs, ctx.Services().staging);
+TFileStore FileStoreOf(TRequestContext& ctx) { return FileStoreOn(ctx, ctx.Db()); }
+
+TFileStore FileStoreOn(TRequestContext& ctx, Database& db) {
+  return TFileStore(db, ctx.Services().blobs, ctx.Services().staging);
 }
 
 bool FoundInStore(TRequestContext& ctx, const TStoreResult<bool>& found, std::string_view notFound) {

@@ -68,6 +68,10 @@ bool ReadFullPath(TRequestContext& ctx, std::string_view field, std::string& fol
 
 // The file store of the server this request runs on.
 TFileStore FileStoreOf(TRequestContext& ctx);
+// The same store reading on `reader`, a leased read-only connection
+// (Database::Reader): for reads outside a transaction, which then run beside
+// a commit.
+TFileStore FileStoreOn(TRequestContext& ctx, Database& reader);
 // The outcome of a store call that says whether it found what it names:
 // false, with the failure set, when the call failed (storage error) or found
 // nothing (kErrNotFound with notFound).

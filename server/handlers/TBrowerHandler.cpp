@@ -22,7 +22,8 @@ void ShowFileObject(TRequestContext& ctx) {
     if (!normal) return (void)ctx.Fail(kErrBadRequest, "RelatePath is not a valid path");
     folder = *normal;
   }
-  TFileStore files = FileStoreOf(ctx);
+  TReadLease reader = ctx.Db().Reader();
+  TFileStore files = FileStoreOn(ctx, reader.Db());
   if (!FoundInStore(ctx, files.FolderExists(*store, folder), "no such folder in the store")) return;
   auto listed = files.List(*store, folder);
   if (!listed.Ok()) return (void)ctx.FailStorage(listed.Error());
@@ -66,7 +67,7 @@ void SeekFileObject(TRequestContext& ctx) {
   q.onlyNewest = ctx.Bool("OnlyLastVersion");
   q.limit = kMaxSeekResults;
 
-  auto found = FileStoreOf(ctx).Seek(*owner, q);
+  auto found = FileStoreOn(ctx, ctx.Db().Reader().Db()).Seek(*owner, q);
   if (!found.Ok()) return (void)ctx.FailStorage(found.Error());
   int n = 0;
   for (const auto& v : *found) {
@@ -95,7 +96,7 @@ void RemoveFileObject(TRequestContext& ctx) {
 void ShowTrashObject(TRequestContext& ctx) {
   auto store = ResolveStore(ctx, StoreAccess::kWrite);
   if (!store) return;
-  auto trash = FileStoreOf(ctx).ListTrash(*store);
+  auto trash = FileStoreOn(ctx, ctx.Db().Reader().Db()).ListTrash(*store);
   if (!trash.Ok()) return (void)ctx.FailStorage(trash.Error());
   int n = 0;
   for (const auto& e : *trash) {

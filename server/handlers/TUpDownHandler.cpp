@@ -126,7 +126,7 @@ void Check(TRequestContext& ctx) {
   TFileFields f;
   if (!ReadFileFields(ctx, StoreAccess::kWrite, f)) return;
   TFileStore files = FileStoreOf(ctx);
-  auto found = files.NewestFile(f.store, f.folder, f.name);
+  auto found = FileStoreOn(ctx, ctx.Db().Reader().Db()).NewestFile(f.store, f.folder, f.name);
   if (!found.Ok()) return (void)ctx.FailStorage(found.Error());
   const std::optional<TNewestFile>& newest = *found;
   std::int64_t action = 1, position = 0;
@@ -291,8 +291,9 @@ void SendSegment(TRequestContext& ctx, TFileFields& f) {
   std::int64_t size = ctx.Int("ObjectSize"), date = ctx.Int("ObjectDate");
   if (!NormaliseDosDateTime(date)) date = -1;
 
-  TFileStore files = FileStoreOf(ctx);
-  auto chosen = files.VersionForDownload(f.store, f.folder, f.name, size, date);
+  TFileStore files = FileStoreOf(ctx);  // a damaged content is noted on the writer
+  auto chosen = FileStoreOn(ctx, ctx.Db().Reader().Db())
+                    .VersionForDownload(f.store, f.folder, f.name, size, date);
   if (!chosen.Ok()) return (void)ctx.FailStorage(chosen.Error());
   const std::optional<TVersion>& version = *chosen;
   if (!version) return (void)ctx.Fail(kErrNotFound, "no such file in the store");

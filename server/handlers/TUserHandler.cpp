@@ -74,14 +74,14 @@ TStoreResult<std::string> DeviceTokenFor(TRequestContext& ctx, const TSignInAtte
 void Login(TRequestContext& ctx) {
   const std::string code = ctx.Str("UCode");
   const std::string address = ctx.PeerAddress();
-  auto device = KnownDevice(ctx.Db(), code, ctx.Str("DeviceToken"));
+  auto device = KnownDevice(ctx.Db().Reader().Db(), code, ctx.Str("DeviceToken"));
   if (!device.Ok()) {
     ctx.FailStorage(device.Error());
     return;
   }
   TSignInAttempt attempt{code, address, *device};
   if (!CheckSignIn(ctx, attempt)) return;
-  auto found = TUserStore(ctx.Db()).Find(code);
+  auto found = TUserStore(ctx.Db().Reader().Db()).Find(code);
   if (!found.Ok()) {
     ctx.FailStorage(found.Error());
     return;

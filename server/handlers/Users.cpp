@@ -7,7 +7,8 @@ namespace solvane::server {
 
 TStoreResult<bool> CheckUserPassword(Database& db, const std::string& code,
                                      const std::string& password) {
-  auto stored = TUserStore(db).PasswordHash(code);
+  // Read beside the writer; the lease ends before the slow check.
+  auto stored = TUserStore(db.Reader().Db()).PasswordHash(code);
   if (!stored.Ok()) return TStoreError{stored.Error()};
   if (!*stored) {
     // Spend the same time as for a real user, so timing does not tell

@@ -12,6 +12,9 @@ namespace {
 // one) and in all; statement texts built at run time stay within the bound.
 constexpr std::size_t kCompiledPerText = 4;
 constexpr std::size_t kCompiledInAll = 256;
+// Read-only connections beside the writer: enough for the workers of a
+// small machine to read at once; each keeps its own page cache.
+constexpr int kReaders = 8;
 
 Statement::Statement(Database& db, std::string_view sql) : m_db(db), m_sql(sql) {
   m_stmt = db.TakeCompiled(m_sql);
@@ -77,15 +80,18 @@ std::string Statement::Text(int col) const {
 
 bool Statement::IsNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
 
-Database::Database(const std::filesystem::path& file) {
-  if (sqlite3_open_v2(file.c_str(), &m_db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+void Database::Open(const std::filesystem::path& file, int flags) {
+  m_file = file;
+  if (sqlite3_open_v2(file.c_str(), &m_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
     std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
     sqlite3_close(m_db);
     throw DatabaseError("open " + file.string() + ": " + msg);
   }
   sqlite3_busy_timeout(m_db, 10000);
+}
+
+Database::Database(const std::filesystem::path& file) {
+  Open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   try {
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=FULL");
@@ -103,9 +109,82 @@ Database::Database(const std::filesystem::path& file) {
   }
 }
 
+// Opened read-write with writes refused: a connection opened read-only
+// cannot always take part in the WAL's shared memory.
+Database::Database(const std::filesystem::path& file, TReaderTag) {
+  Open(file, SQLITE_OPEN_READWRITE);
+  try {
+    Exec("PRAGMA query_only=ON");
+  } catch (const DatabaseError&) {
+    sqlite3_close_v2(m_db);
+    throw;
+  }
+}
+
 Database::~Database() {
+  m_idleReaders.clear();
   FinalizeCompiled();
   sqlite3_close(m_db);
+}
+
+namespace {
+// The reader this thread leased, of which database, and by how many leases.
+struct TThreadLease {
+  const Database* from = nullptr;
+  std::unique_ptr<Database> reader;
+  int leases = 0;
+};
+thread_local TThreadLease t_lease;
+}  // namespace
+
+TReadLease::~TReadLease() {
+  if (!m_owner) return;
+  if (!m_shared) {
+    m_owner->GiveBack(std::unique_ptr<Database>(m_db));
+    return;
+  }
+  if (--t_lease.leases > 0) return;
+  t_lease.from = nullptr;
+  m_owner->GiveBack(std::move(t_lease.reader));
+}
+
+TReadLease Database::Reader() {
+  if (t_lease.from == this) {
+    ++t_lease.leases;
+    return TReadLease(*this, *t_lease.reader, true);
+  }
+  std::unique_ptr<Database> reader = TakeReader();
+  if (t_lease.from) return TReadLease(*this, *reader.release(), false);  // another database's
+  t_lease.from = this;
+  t_lease.reader = std::move(reader);
+  t_lease.leases = 1;
+  return TReadLease(*this, *t_lease.reader, true);
+}
+
+std::unique_ptr<Database> Database::TakeReader() {
+  std::unique_lock lock(m_readersMutex);
+  m_readerFree.wait(lock, [&] { return !m_idleReaders.empty() || m_readersOpen < kReaders; });
+  if (!m_idleReaders.empty()) {
+    std::unique_ptr<Database> reader = std::move(m_idleReaders.back());
+    m_idleReaders.pop_back();
+    return reader;
+  }
+  ++m_readersOpen;
+  lock.unlock();
+  try {
+    return std::unique_ptr<Database>(new Database(m_file, TReaderTag{}));
+  } catch (...) {
+    lock.lock();
+    --m_readersOpen;
+    m_readerFree.notify_one();
+    throw;
+  }
+}
+
+void Database::GiveBack(std::unique_ptr<Database> reader) {
+  std::lock_guard lock(m_readersMutex);
+  m_idleReaders.push_back(std::move(reader));
+  m_readerFree.notify_one();
 }
 
 void Database::FinalizeCompiled() {

@@ -1,11 +1,16 @@
 #pragma once
-// The server's one SQLite connection and its owner. Every statement runs under
-// the database lock; a Transaction holds that lock from BEGIN to COMMIT.
+// The server's writing SQLite connection and its owner. Every statement runs
+// under the database lock; a Transaction holds that lock from BEGIN to COMMIT.
+// Beside it a few read-only connections (Reader) serve statements that read
+// committed data outside a transaction: in WAL mode they run while the
+// writer commits, so listings, checks and sign-ins never queue behind it.
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -74,6 +79,8 @@ struct SchemaMigration {
   const char* sql;
 };
 
+class TReadLease;
+
 class Database {
  public:
   // Opens (creating when missing) and brings the schema up to date.
@@ -99,8 +106,20 @@ class Database {
   // queue (storage/VersionCommit).
   TCommitQueue& Commits() { return m_commits; }
 
+  // A read-only connection to the same file for this thread until the lease
+  // ends; waits while all are leased. It sees what is committed, so a read
+  // inside a Transaction (which must see its own writes) stays on the writer.
+  TReadLease Reader();
+
  private:
   friend class Statement;
+  friend class TReadLease;
+  struct TReaderTag {};
+  // A read-only connection of the pool (no migration).
+  Database(const std::filesystem::path& file, TReaderTag);
+  void Open(const std::filesystem::path& file, int flags);
+  std::unique_ptr<Database> TakeReader();
+  void GiveBack(std::unique_ptr<Database> reader);
   // A compiled statement of that text not in use, or nullptr.
   sqlite3_stmt* TakeCompiled(const std::string& sql);
   // Keeps a reset statement for the next use of its text; finalizes it when
@@ -114,11 +133,36 @@ class Database {
   void MigrateTo(int version, const std::vector<const char*>& statements);
 
   sqlite3* m_db = nullptr;
+  std::filesystem::path m_file;
   std::recursive_mutex m_mutex;
+  std::mutex m_readersMutex;
+  std::condition_variable m_readerFree;
+  std::vector<std::unique_ptr<Database>> m_idleReaders;
+  int m_readersOpen = 0;
   TCommitQueue m_commits;
   std::mutex m_compiledMutex;
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_compiled;
   std::size_t m_compiledCount = 0;
+};
+
+// A reader connection leased by this thread. Leases taken while the thread
+// holds one share it (the last to end gives it back), so nested reads never
+// wait for the pool.
+class TReadLease {
+ public:
+  TReadLease(Database& owner, Database& reader, bool shared)
+      : m_owner(&owner), m_db(&reader), m_shared(shared) {}
+  TReadLease(TReadLease&& o) noexcept : m_owner(o.m_owner), m_db(o.m_db), m_shared(o.m_shared) {
+    o.m_owner = nullptr;
+  }
+  TReadLease& operator=(TReadLease&&) = delete;
+  ~TReadLease();
+  Database& Db() { return *m_db; }
+
+ private:
+  Database* m_owner;  // null once moved from
+  Database* m_db;
+  bool m_shared;  // counted in this thread's lease, not leased alone
 };
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back when not committed. Opened inside

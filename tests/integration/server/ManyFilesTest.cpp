@@ -10,16 +10,6 @@
 namespace solvane::testing {
 namespace {
 
-// The record sets of one-file requests as one request of many files.
-TQorPack ManyOf(const std::string& funNo, std::vector<TQorPack> singles) {
-  TQorPack many;
-  many.SetFunNo(funNo);
-  for (std::size_t i = 0; i < singles.size(); ++i)
-    for (const std::string& name : singles[i].Fields().Names())
-      many.AddString(static_cast<int>(i) + 1, name, singles[i].FieldByName(1, name).AsString());
-  return many;
-}
-
 // The request with one value of record set n replaced.
 TQorPack WithField(TQorPack& request, int n, const std::string& field, const std::string& value) {
   TQorPack out;

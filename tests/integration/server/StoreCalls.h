@@ -87,6 +87,16 @@ inline TQorPack DownloadRequest(const TFileSpec& f, std::int64_t size, std::int6
                       {"SegmentOrder", std::to_string(order)}});
 }
 
+// The record sets of one-file requests as one request of many files.
+inline TQorPack ManyOf(const std::string& funNo, std::vector<TQorPack> singles) {
+  TQorPack many;
+  many.SetFunNo(funNo);
+  for (std::size_t i = 0; i < singles.size(); ++i)
+    for (const std::string& name : singles[i].Fields().Names())
+      many.AddString(static_cast<int>(i) + 1, name, singles[i].FieldByName(1, name).AsString());
+  return many;
+}
+
 struct TCheckAnswer {
   int errNo = -1;
   std::int64_t action = -1;
