@@ -25,11 +25,11 @@ void ShowFileObject(TRequestContext& ctx) {
   TReadLease reader = ctx.Db().Reader();
   TFileStore files = FileStoreOn(ctx, reader.Db());
   if (!FoundInStore(ctx, files.FolderExists(*store, folder), "no such folder in the store")) return;
-  auto listed = files.List(*store, folder);
-  if (!listed.Ok()) return (void)ctx.FailStorage(listed.Error());
+  // Each entry goes into the reply as it is read: a big folder is never held
+  // twice.
+  TQorPack& r = ctx.Reply();
   int n = 0;
-  for (const auto& o : *listed) {
-    TQorPack& r = ctx.Reply();
+  auto listed = files.List(*store, folder, [&](const TListedObject& o) {
     ++n;
     r.AddString(n, "ObjectName", o.name);
     r.AddString(n, "ObjectFolder", folder);
@@ -37,7 +37,8 @@ void ShowFileObject(TRequestContext& ctx) {
     r.AddInteger(n, "ObjectSize", o.size);
     r.AddInteger(n, "ObjectDate", o.objectDate);
     r.AddInteger(n, "ObjectVersion", o.version);
-  }
+  });
+  if (!listed.Ok()) return (void)ctx.FailStorage(listed.Error());
 }
 
 // A bound of the search: -1 (none) unless the group applies.

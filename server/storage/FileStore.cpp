@@ -510,7 +510,15 @@ TStoreResult<bool> TFileStore::FolderExists(const TStoreRef& store, const std::s
 
 TStoreResult<std::vector<TListedObject>> TFileStore::List(const TStoreRef& store,
                                                           const std::string& folder) {
-  return Guarded([&]() -> std::vector<TListedObject> {
+  std::vector<TListedObject> out;
+  auto listed = List(store, folder, [&](const TListedObject& o) { out.push_back(o); });
+  if (!listed.Ok()) return TStoreError{listed.Error()};
+  return out;
+}
+
+TStoreResult<void> TFileStore::List(const TStoreRef& store, const std::string& folder,
+                                    const std::function<void(const TListedObject&)>& each) {
+  return Guarded([&] {
     auto lock = m_db.Lock();
     Statement st(m_db,
                  "SELECT o.name, o.is_folder, v.size, v.object_date, "
@@ -521,19 +529,15 @@ TStoreResult<std::vector<TListedObject>> TFileStore::List(const TStoreRef& store
                  "  AND (o.is_folder = 1 OR v.id IS NOT NULL) "
                  "ORDER BY o.is_folder DESC, o.name");
     st.Bind(1, store.user).Bind(2, store.kind).Bind(3, folder);
-    std::vector<TListedObject> out;
+    TListedObject o;
     while (st.Step()) {
-      TListedObject o;
       o.name = st.Text(0);
       o.isFolder = st.Int(1) != 0;
-      if (!o.isFolder) {
-        o.size = st.Int(2);
-        o.objectDate = st.Int(3);
-        o.version = st.Int(4);
-      }
-      out.push_back(std::move(o));
+      o.size = o.isFolder ? -1 : st.Int(2);
+      o.objectDate = o.isFolder ? -1 : st.Int(3);
+      o.version = o.isFolder ? -1 : st.Int(4);
+      each(o);
     }
-    return out;
   });
 }
 

@@ -224,6 +224,10 @@ class TFileStore {
   TStoreResult<bool> FolderExists(const TStoreRef& store, const std::string& path);
   // The live children of a folder: folders first, then files, each by name.
   TStoreResult<std::vector<TListedObject>> List(const TStoreRef& store, const std::string& folder);
+  // The same entries in the same order, each handed to `each` as it is read,
+  // so a folder of any size is listed without holding all its entries.
+  TStoreResult<void> List(const TStoreRef& store, const std::string& folder,
+                          const std::function<void(const TListedObject&)>& each);
   // Files of the user's backup, sync and mail stores.
   TStoreResult<std::vector<TFoundVersion>> Seek(const std::string& user, const TSeekQuery& query);
 
