@@ -15,7 +15,9 @@ struct TBulkOperation {
   std::size_t replyEstimate;
 };
 
-constexpr std::size_t kDownloadEstimate = kMaxDataPerReply + (64u << 10);
+// The reply of a download grows segment by segment to kMaxDataPerReply; the
+// last growth holds the old buffer beside the new one.
+constexpr std::size_t kDownloadEstimate = kMaxDataPerReply * 3 / 2;
 constexpr TBulkOperation kBulk[] = {
     {"TUpDown.DownLoad", kDownloadEstimate},
     {"TUpDown.DownLoadFiles", kDownloadEstimate},

@@ -191,6 +191,9 @@ void TServerConnection::TakeBodyBudget() {
   }
   if (auto granted = m_budget.TryTake(m_incoming->user, m_bodySize)) {
     m_incoming->hold = std::move(*granted);
+    // Granted whole, so the buffer is made once: growing it as bytes come
+    // would copy it and hold up to twice its size meanwhile.
+    m_incoming->body.reserve(m_bodySize);
     return StartBody();
   }
   m_budget.Park(m_incoming->user, [weak = weak_from_this()] {

@@ -115,6 +115,8 @@ Database::Database(const std::filesystem::path& file, TReaderTag) {
   Open(file, SQLITE_OPEN_READWRITE);
   try {
     Exec("PRAGMA query_only=ON");
+    // Their pages are in the system's file cache too; each keeps little.
+    Exec("PRAGMA cache_size=-1024");
   } catch (const DatabaseError&) {
     sqlite3_close_v2(m_db);
     throw;

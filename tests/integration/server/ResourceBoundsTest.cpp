@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -33,15 +32,6 @@ using std::chrono::milliseconds;
 constexpr std::int64_t kMiB = 1 << 20;
 constexpr std::int64_t kMemoryBound = 128 * kMiB;
 constexpr auto kServedWithin = milliseconds(1000);
-
-// A "VmHWM:" or "VmRSS:" figure of /proc/PID/status in bytes; -1 when absent.
-std::int64_t ProcStatusBytes(pid_t pid, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) * 1024;
-  return -1;
-}
 
 // A raw, non-blocking client socket: sends what the server takes within a
 // time limit and reads only when asked to.

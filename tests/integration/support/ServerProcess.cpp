@@ -374,4 +374,13 @@ TQorPack MakeRequest(const std::string& funNo,
   return p;
 }
 
+// A "VmHWM:" or "VmRSS:" figure of /proc/PID/status in bytes; -1 when absent.
+std::int64_t ProcStatusBytes(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) * 1024;
+  return -1;
+}
+
 }  // namespace solvane::testing

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -121,6 +122,9 @@ class TTestClient {
 // came.
 std::vector<int> SignInAtOnce(int port, const std::vector<std::string>& sourceAddresses,
                               const std::string& code, const std::string& password);
+
+// A "VmHWM:" or "VmRSS:" figure of /proc/PID/status in bytes; -1 when absent.
+std::int64_t ProcStatusBytes(pid_t pid, const std::string& key);
 
 // A request packet with FunNo and record set 1 filled from name/value pairs.
 TQorPack MakeRequest(const std::string& funNo,
