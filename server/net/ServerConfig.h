@@ -24,7 +24,7 @@ struct TServerConfig {
   // same time, in each lane (net/FairScheduler): enough for pipelined
   // uploads to share a commit batch, few enough that one user's costly
   // requests leave the processors to the others.
-  int runningPerUser = 4;
+  int runningPerUser = 2;
   // Workers that only cheap requests (sign-in, checks) may take.
   int workersKeptForCheap = 8;
   // Bytes the server holds for all clients together (net/MemoryBudget):

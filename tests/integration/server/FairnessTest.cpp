@@ -185,7 +185,7 @@ class Fairness : public ::testing::Test {
 
 // The backlog of 16 connections of 16 big listings each would keep the
 // victim waiting for dozens of listings if requests were served as they came;
-// in turn it waits for about one per worker the bulk user may have running.
+// in turn it waits for about one listing.
 TEST_F(Fairness, AnotherUsersBacklogDelaysSignInAndListingByAboutOneRequest) {
   StartWithUsers();
   StoreMany("C:/many", 3000, 16);
@@ -206,8 +206,8 @@ TEST_F(Fairness, AnotherUsersBacklogDelaysSignInAndListingByAboutOneRequest) {
   const int answeredMeanwhile = load.Answered();
   load.Stop();
 
-  // Four running listings share the processors with the victim's requests,
-  // which may each wait for one listing to end.
+  // The bulk user's running listings (a few) share the processors with the
+  // victim's requests, which may each wait for one listing to end.
   const double bound = 4 * unloaded + 8 * oneListing;
   std::cout << "[ fairness ] one big listing " << oneListing << " s, victim unloaded " << unloaded
             << " s, under load " << loaded << " s (bound " << bound << " s), " << answeredMeanwhile
