@@ -230,14 +230,15 @@ TEST_F(SessionApi, MailMessageThenItsFolderGoIntoTheRecycleBin) {
   auto ann = SignInAs("ann");
   const api::TMailFolderRef folder{"ann", "Foxmail", 3001, 3};
 
-  ASSERT_TRUE(api::BrowerRemoveMCMessage(ann->Link(), folder, "1.eml", 13, 673253408));
+  ASSERT_TRUE(api::RemoveStoredMailMessage(ann->Link(), folder, "1.eml", 13, 673253408));
   EXPECT_EQ(StoredMessages(raw), std::vector<std::string>{"2.eml"});
-  const api::TApiStatus again = api::BrowerRemoveMCMessage(ann->Link(), folder, "1.eml", 13, 673253408);
+  const api::TApiStatus again =
+      api::RemoveStoredMailMessage(ann->Link(), folder, "1.eml", 13, 673253408);
   EXPECT_EQ(again.failure, api::TApiFailure::Refused) << "removed once only";
 
-  ASSERT_TRUE(api::BrowerRemoveMCFolder(ann->Link(), folder));
+  ASSERT_TRUE(api::RemoveStoredMailFolder(ann->Link(), folder));
   EXPECT_TRUE(StoredMessages(raw).empty());
-  EXPECT_EQ(api::BrowerRemoveMCFolder(ann->Link(), folder).failure, api::TApiFailure::Refused);
+  EXPECT_EQ(api::RemoveStoredMailFolder(ann->Link(), folder).failure, api::TApiFailure::Refused);
 }
 
 }  // namespace
