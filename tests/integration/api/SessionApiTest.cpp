@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "ClientOnServer.h"
 #include "ServerProcess.h"
 #include "ShareCalls.h"
 #include "api/AuthApi.h"
@@ -22,17 +23,6 @@ namespace solvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TFixedNetwork : public INetworkInfo {
- public:
-  std::string LocalIPAddress() override { return "127.0.0.1"; }
-  std::string LocalMacAddress() override { return "00-0C-29-3A-5B-7C"; }
-};
-
-class TQuietNotes : public INoteSink {
- public:
-  void ShowNote(const std::string&, TNoteKind) override {}
-};
 
 // One signed-in client: its shared state and the caller its requests name.
 struct TSignedIn {
