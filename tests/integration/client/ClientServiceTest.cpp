@@ -15,6 +15,7 @@
 
 #include "ClientOnServer.h"
 #include "ServerProcess.h"
+#include "client/AccountService.h"
 #include "client/ShareAreaService.h"
 #include "client/StoreBrowser.h"
 #include "client/TaskService.h"
@@ -332,6 +333,26 @@ TEST_F(ClientServices, AChangedFolderSyncKeepsItsFolderAsAFolder) {
   ASSERT_EQ(stored.value.size(), 1u);
   EXPECT_TRUE(stored.value[0].IsFolder);
   EXPECT_EQ(tasks.FindTask(saved.TaskID)->TaskName, "mirror docs");
+}
+
+TEST_F(ClientServices, APermissionRequestKeepsItsLineBreaksBothWays) {
+  // Permissions between users are asked for in the secure mode.
+  ASSERT_EQ(server.Admin({"auth", "mode", "1"}).exitCode, 0);
+  info = SignIn("ann");
+  const std::string comment = "first line\r\nsecond line";
+  ASSERT_TRUE(TAccountService(*info).AskToView("bob", comment, "why\r\nnow"));
+  auto bob = SignIn("bob");
+  const auto pending = TAccountService(*bob).PendingRequests();
+  ASSERT_TRUE(pending.Ok()) << pending.status.Describe();
+  ASSERT_EQ(pending.value.size(), 1u);
+  EXPECT_EQ(pending.value[0].Sender, "ann");
+  EXPECT_EQ(pending.value[0].Comment, comment);
+  EXPECT_EQ(pending.value[0].Context, "why\r\nnow");
+  ASSERT_TRUE(TAccountService(*bob).AnswerRequest("ann", pending.value[0].SendDate, true));
+  const auto viewable = TAccountService(*info).Viewable();
+  ASSERT_TRUE(viewable.Ok());
+  ASSERT_EQ(viewable.value.size(), 1u);
+  EXPECT_EQ(viewable.value[0].UCode, "bob");
 }
 
 }  // namespace
