@@ -3,37 +3,16 @@
 #include <algorithm>
 
 #include "api/TaskApi.h"
-#include "client/Unit_PublicInfo.h"
+#include "client/MailSelection.h"
 #include "session/Unit_LocalHelpers.h"
+#include "tasks/EngineContext.h"
 #include "tasks/TaskLocalPaths.h"
 
 namespace solvane {
 
 namespace {
 
-api::TCaller CallerOf(TPublicInfo& info) {
-  return {info.UserCode(), info.LocalIPAddress(), info.LocalMacAddress()};
-}
-
-api::TTaskSchedule ScheduleOf(const TTaskScheduleInfo& s) {
-  api::TTaskSchedule w;
-  w.IsEnableSchedule = s.IsEnableSchedule;
-  w.Schedule_StartTime = s.Schedule_StartTime;
-  w.Schedule_Kind = s.Schedule_Kind;
-  w.Periodical_Days = s.Periodical_Days;
-  w.Periodical_Hours = s.Periodical_Hours;
-  w.Periodical_Minites = s.Periodical_Minites;
-  w.Daily_Days = s.Daily_Days;
-  w.Weekly_Weeks = s.Weekly_Weeks;
-  std::copy(std::begin(s.IsWeekly_Day), std::end(s.IsWeekly_Day), w.IsWeekly_Day);
-  w.Monthly_Prefix = s.Monthly_Prefix;
-  w.Monthly_Day = s.Monthly_Day;
-  w.Monthly_Months = s.Monthly_Months;
-  w.DelayMinute = s.DelayExcuteMinute;
-  return w;
-}
-
-api::TTaskDefinition DefinitionOf(TPublicInfo& info, const TTaskObject& task) {
+api::TTaskDefinition DefinitionOf(IEngineContext& info, const TTaskObject& task) {
   api::TTaskDefinition d;
   d.UCode = info.UserCode();
   auto lock = task.Lock();
@@ -42,25 +21,8 @@ api::TTaskDefinition DefinitionOf(TPublicInfo& info, const TTaskObject& task) {
   d.Name = task.TaskName;
   d.Comment = task.Comment;
   d.BackupMode = task.BackupMode;
-  d.Schedule = ScheduleOf(task.ScheduleInfo);
+  d.Schedule = task.ScheduleInfo;
   return d;
-}
-
-api::TTaskFilterEx FilterExOf(const TTaskFilterInfo& f) {
-  api::TTaskFilterEx w;
-  w.FilterSize = f.FilterSize;
-  w.MinFileSize = f.MinFileSize;
-  w.MaxFileSize = f.MaxFileSize;
-  w.FilterCreateDate = f.FilterCreateDate;
-  w.MinFileCreateDate = f.MinFileCreateDate;
-  w.MaxFileCreateDate = f.MaxFileCreateDate;
-  w.FilterUpdateDate = f.FilterUpdateDate;
-  w.MinFileModifiedDate = f.MinFileModifiedDate;
-  w.MaxFileModifiedDate = f.MaxFileModifiedDate;
-  w.FilterAttribute = f.FilterAttribute;
-  w.IsFilterReadOnly = f.IsFilterReadOnly;
-  w.IsFilterHidden = f.IsFilterHidden;
-  return w;
 }
 
 // Include lines first, then exclude lines, in the order typed.
@@ -73,18 +35,18 @@ std::vector<api::TFilterPattern> PatternsOf(const TTaskFilterInfo& f) {
 
 }  // namespace
 
-api::TApiStatus InsertTaskOnServer(TPublicInfo& info, const TTaskObject& task) {
+api::TApiStatus InsertTaskOnServer(IEngineContext& info, const TTaskObject& task) {
   const api::TTaskDefinition d = DefinitionOf(info, task);
   return api::TaskInsert(info.Pool(), CallerOf(info), d);
 }
 
-api::TApiStatus UpdateTaskOnServer(TPublicInfo& info, const TTaskObject& task) {
+api::TApiStatus UpdateTaskOnServer(IEngineContext& info, const TTaskObject& task) {
   const api::TTaskDefinition d = DefinitionOf(info, task);
   return api::TaskUpdate(info.Pool(), CallerOf(info), d);
 }
 
-api::TApiStatus SendFileTaskContent(TPublicInfo& info, const TTaskObject& task,
-                                    TFileTaskStep* failedStep) {
+api::TApiStatus SendFileTaskContent(IEngineContext& info, const TTaskObject& task,
+                                    TFileTaskStep* failedStep, bool isNew) {
   std::int32_t taskId = -1;
   bool isSync = false;
   std::vector<api::TTaskFileObjectRecord> objects;
@@ -99,7 +61,7 @@ api::TApiStatus SendFileTaskContent(TPublicInfo& info, const TTaskObject& task,
       if (isSync) break;  // a sync task mirrors one folder
     }
     patterns = PatternsOf(task.FilterInfo);
-    filterEx = FilterExOf(task.FilterInfo);
+    filterEx = task.FilterInfo;
   }
   const api::TCaller from = CallerOf(info);
   const std::string user = info.UserCode();
@@ -107,13 +69,69 @@ api::TApiStatus SendFileTaskContent(TPublicInfo& info, const TTaskObject& task,
     if (failedStep) *failedStep = step;
     return s;
   };
-  if (auto s = api::TaskSetFileObject(info.Pool(), from, user, taskId, objects, isSync); !s)
+  const bool creationShape = isSync && isNew;
+  if (auto s = api::TaskSetFileObject(info.Pool(), from, user, taskId, objects, creationShape); !s)
     return failed(TFileTaskStep::Objects, std::move(s));
   if (auto s = api::TaskSetFileObjectFilter(info.Pool(), from, user, taskId, patterns); !s)
     return failed(TFileTaskStep::Filter, std::move(s));
   if (auto s = api::TaskSetFileObjectFilterEx(info.Pool(), from, user, taskId, filterEx); !s)
     return failed(TFileTaskStep::FilterEx, std::move(s));
   return api::TApiStatus::Success();
+}
+
+namespace {
+
+TSaveStep StepOf(TFileTaskStep step) {
+  switch (step) {
+    case TFileTaskStep::Objects:
+      return TSaveStep::Objects;
+    case TFileTaskStep::Filter:
+      return TSaveStep::Filter;
+    case TFileTaskStep::FilterEx:
+      break;
+  }
+  return TSaveStep::FilterEx;
+}
+
+}  // namespace
+
+api::TApiStatus SendTaskContent(IEngineContext& info, const TTaskObject& task,
+                                TSaveStep& failedStep, bool isNew) {
+  failedStep = TSaveStep::None;
+  if (task.TaskKind == kKindMailClient) {
+    TMailSelection selection;
+    std::int32_t taskId = -1;
+    {
+      auto lock = task.Lock();
+      taskId = task.TaskID;
+      selection.Kind = task.MCInfo.MCKind;
+      selection.Folders = task.MCInfo.MCFolders;
+    }
+    api::TApiStatus sent = SendMailSelectionRecords(info, taskId, selection);
+    if (!sent) failedStep = TSaveStep::MailSelection;
+    return sent;
+  }
+  TFileTaskStep step = TFileTaskStep::Objects;
+  api::TApiStatus sent = SendFileTaskContent(info, task, &step, isNew);
+  if (!sent) failedStep = StepOf(step);
+  return sent;
+}
+
+void TakeSentContent(TTaskObject& task, const TTaskObject& draft, TSaveStep failedStep) {
+  const bool sent = failedStep == TSaveStep::None;
+  auto draftLock = draft.Lock();
+  auto lock = task.Lock();
+  if (task.TaskKind == kKindMailClient) {
+    if (sent) task.MCInfo = draft.MCInfo;
+    return;
+  }
+  if (sent || failedStep == TSaveStep::Filter || failedStep == TSaveStep::FilterEx)
+    task.FileObjects = draft.FileObjects;
+  if (sent || failedStep == TSaveStep::FilterEx) {
+    task.FilterInfo.IncludeList = draft.FilterInfo.IncludeList;
+    task.FilterInfo.ExcludeList = draft.FilterInfo.ExcludeList;
+  }
+  if (sent) task.FilterInfo = draft.FilterInfo;
 }
 
 }  // namespace solvane

@@ -62,8 +62,8 @@ class TQuestionCounter {
   int m_count = 0;
 };
 
-TTaskScheduleInfo Weekly(std::initializer_list<int> days, int weeks = 1) {
-  TTaskScheduleInfo s;
+TTaskSchedule Weekly(std::initializer_list<int> days, int weeks = 1) {
+  TTaskSchedule s;
   s.IsEnableSchedule = true;
   s.Schedule_StartTime = LocalAt(2026, 12, 7, 9, 0);
   s.Schedule_Kind = 2;
@@ -420,7 +420,7 @@ class TaskListTest : public QObject {
   void scheduleInWords() {
     QFETCH(int, which);
     QFETCH(QString, words);
-    TTaskScheduleInfo s = Weekly({0, 3});
+    TTaskSchedule s = Weekly({0, 3});
     switch (which) {
       case 0: s.IsEnableSchedule = false; break;
       case 1: break;

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "api/ShareFolderApi.h"
+#include "client/ShareAreaService.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/INoteSink.h"
-#include "tasks/ShareAreaCalls.h"
 #include "tasks/TTaskObject_ShareFile.h"
 #include "ui/areas/AreaScreenParts.h"
 #include "ui/areas/TForm_BR_ShareArea_FolderInfo.h"
@@ -200,17 +200,16 @@ void TForm_BR_ShareArea::LoadFolderTree() {
   root->setData(kColName, kRoleValue, QVariant::fromValue<qlonglong>(kRootValue));
   root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
 
-  std::vector<TShareFolderInfo> folders;
-  TShareCallResult result;
+  TShareAnswer<std::vector<TShareFolderEntry>> folders;
   {
     TAreaBusy busy(this);
-    result = SelectShareFolders(Shell().Info(), folders);
+    folders = TShareAreaService(Shell().Info()).Folders();
   }
-  if (result == TShareCallResult::kNoConnection) ShowNote(NotConnectedText(), kNoteError);
+  if (folders.Result == TShareCallResult::kNoConnection) ShowNote(NotConnectedText(), kNoteError);
   // Parents come before their children; a folder whose parent is not (yet)
   // in the tree lands under the root.
   QHash<qlonglong, QTreeWidgetItem*> nodes;
-  for (const TShareFolderInfo& f : folders) {
+  for (const TShareFolderEntry& f : folders.Value) {
     QTreeWidgetItem* parent = nodes.value(f.ID == f.ParentID ? 0 : f.ParentID, root);
     auto* node = new QTreeWidgetItem(parent, {Q(f.Name), f.IsReadOnly ? kMark : QString(),
                                               f.HasPassword ? kMark : QString(), Q(f.Owner),
@@ -359,13 +358,12 @@ bool TForm_BR_ShareArea::OpenFolder(const TOpenedFolder& folder, bool askPasswor
 
 TShareCallResult TForm_BR_ShareArea::LoadFileList(std::int64_t folderId, const QString& password) {
   m_files->clear();
-  std::vector<TShareFileInfo> files;
-  TShareCallResult result;
+  TShareAnswer<std::vector<TShareFileEntry>> files;
   {
     TAreaBusy busy(this);
-    result = OpenShareFolder(Shell().Info(), folderId, password.toStdString(), files);
+    files = TShareAreaService(Shell().Info()).OpenFolder(folderId, password.toStdString());
   }
-  for (const TShareFileInfo& f : files) {
+  for (const TShareFileEntry& f : files.Value) {
     auto* row = new QTreeWidgetItem(
         m_files, {Q(f.ObjectName), SizeText(f.ObjectSize), DosDateText(f.ObjectDate)});
     row->setTextAlignment(kColFileSize, Qt::AlignRight | Qt::AlignVCenter);
@@ -376,7 +374,7 @@ TShareCallResult TForm_BR_ShareArea::LoadFileList(std::int64_t folderId, const Q
   }
   if (m_files->topLevelItemCount() > 0) m_files->setCurrentItem(m_files->topLevelItem(0));
   UpdateFileButtons();
-  return result;
+  return files.Result;
 }
 
 void TForm_BR_ShareArea::UpdateFileButtons() {

@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "UiTestSupport.h"
+#include "client/ShareAreaService.h"
 #include "client/Unit_Login.h"
 #include "client/Unit_PublicInfo.h"
-#include "tasks/ShareAreaCalls.h"
 #include "tasks/TTaskObject_ShareFile.h"
 #include "ui/areas/TForm_BR_AuthArea.h"
 #include "ui/areas/TForm_BR_AuthArea_SendRequest.h"
@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
       info.Tasks().Add(task);
       info.Tasks().RequestStart(task->TaskID, false, info.Now());
       for (int i = 0; i < 200; ++i) {
-        std::vector<TShareFileInfo> files;
-        if (OpenShareFolder(info, 1, "", files) == TShareCallResult::kOk && !files.empty()) break;
+        const auto files = TShareAreaService(info).OpenFolder(1, "");
+        if (files.Ok() && !files.Value.empty()) break;
         QThread::msleep(50);
         QCoreApplication::processEvents();
       }
