@@ -45,7 +45,7 @@ const std::vector<SchemaGroup>& AllSchemaGroups() {
 const std::vector<SchemaMigration>& AllSchemaMigrations() {
   static const std::vector<SchemaMigration> steps = {kUsedSpaceMigration, kRunRepeatsMigration,
                                                      kRunOutcomeMigration, kDamagedMigration,
-                                                     kSignInMigration};
+                                                     kSignInMigration, kRetentionMigration};
   return steps;
 }
 

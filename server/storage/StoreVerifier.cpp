@@ -85,6 +85,13 @@ bool IsUsed(Database& db, const std::string& sha256) {
   return st.Step();
 }
 
+bool AwaitsPrune(Database& db, const std::string& sha256) {
+  auto lock = db.Lock();
+  Statement st(db, "SELECT 1 FROM blobs WHERE sha256 = ? AND unused_since IS NOT NULL");
+  st.Bind(1, sha256);
+  return st.Step();
+}
+
 // SHA-256 of the file in chunks, reporting each chunk; nullopt when it
 // cannot be read (or the run was cancelled).
 std::optional<std::string> HashFile(const fs::path& file, const std::function<void(std::size_t)>& chunkDone,
@@ -276,8 +283,9 @@ void FindOrphans(Database& db, const TFileBlobStore& blobs,
     if (inPlace && used.count(name)) continue;
     const auto modified = it->last_write_time(ec);
     if (!ec && now - modified < options.orphanGrace) continue;
-    // Recorded after the first read of the versions: in use after all.
-    if (inPlace && IsUsed(db, name)) continue;
+    // Recorded after the first read of the versions: in use after all. A
+    // content the prune marked unused is its to delete, after its grace.
+    if (inPlace && (IsUsed(db, name) || AwaitsPrune(db, name))) continue;
     report.orphans.push_back({file, it->file_size(ec), {}, {}});
   }
   if (!options.repair) return;

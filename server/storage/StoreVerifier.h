@@ -1,12 +1,12 @@
 #pragma once
 // Checks a data directory against its own records: every version's blob is
 // present with the recorded size, blob contents still match their names
-// (all of them or a random share), no blob file lies unused, and SQLite finds
-// its database file sound. Repair only ever moves unused blob files into a
-// quarantine folder; a blob some version uses is never touched. A blob found
-// damaged or missing is marked so (storage/BlobHealth.h), for the next
-// backup of its bytes to heal; the report lists the heals since the last
-// check, each once.
+// (all of them or a random share), no blob file lies unused (one the prune
+// marked unused waits for it), and SQLite finds its database file sound.
+// Repair only ever moves unused blob files into a quarantine folder; a blob
+// some version uses is never touched. A blob found damaged or missing is
+// marked so (storage/BlobHealth.h), for the next backup of its bytes to
+// heal; the report lists the heals since the last check, each once.
 
 #include <chrono>
 #include <cstdint>

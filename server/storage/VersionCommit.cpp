@@ -56,6 +56,11 @@ void StoreVersion(Database& db, TPendingVersion& v) {
         .Bind(1, v.sha256)
         .Bind(2, u.size)
         .Run();
+    // The row was there when the blob was placed and is gone now: a prune
+    // of another process deleted the content meanwhile, perhaps after this
+    // upload's bytes were placed. The client sends the file again.
+    if (v.hadBlobRow && db.Changes() == 1)
+      throw DatabaseError("its content was deleted by a prune meanwhile");
     Statement(db,
               "INSERT INTO versions(object_id, size, object_date, sha256, stored_dos) "
               "VALUES(?, ?, ?, ?, ?)")
@@ -93,16 +98,17 @@ BlobPlacement Place(TPendingVersion& v, bool known, bool heals, TBlobSync& sync)
 bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch) {
   std::vector<std::string> shas;
   for (TPendingVersion* v : batch) shas.push_back(v->sha256);
-  std::set<std::string> recorded, damaged;
+  std::set<std::string> recorded, damaged, rows;
   {
     auto lock = db.Lock();
-    recorded = RecordedBlobs(db, shas, &damaged);
+    recorded = RecordedBlobs(db, shas, &damaged, &rows);
   }
   std::map<IBlobStore*, TBlobSync> syncs;
   for (TPendingVersion* v : batch) {
     v->outcome = UploadOutcome::kIoError;
     v->placed = v->movedToBlobs = v->healedBlob = false;
     const bool known = recorded.count(v->sha256) > 0;
+    v->hadBlobRow = rows.count(v->sha256) > 0;
     // The bytes of a content found damaged: they replace its file (once per
     // batch), whichever file of whichever user brings them.
     const bool heals = damaged.erase(v->sha256) > 0;

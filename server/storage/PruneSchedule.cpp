@@ -1,0 +1,61 @@
+#include "storage/PruneSchedule.h"
+
+#include <algorithm>
+
+#include "storage/Prune.h"
+#include "storage/Retention.h"
+
+namespace solvane::server {
+
+TPruneSchedule::TPruneSchedule(Database& db, IBlobStore& blobs, std::chrono::milliseconds period,
+                               std::chrono::seconds grace,
+                               std::function<void(const std::string&)> log)
+    : m_db(db),
+      m_blobs(blobs),
+      m_period(period),
+      m_grace(grace),
+      m_log(std::move(log)),
+      m_thread([this](std::stop_token stop) { Loop(stop); }) {}
+
+TPruneSchedule::~TPruneSchedule() {
+  m_thread.request_stop();
+  m_wake.notify_all();
+}
+
+std::chrono::milliseconds TPruneSchedule::FirstWait() {
+  const std::chrono::milliseconds soonest = std::chrono::minutes(1);
+  try {
+    const auto last = LastPrune(m_db);
+    auto lastAt = last ? LocalSecondsOf(last->startedAt) : std::nullopt;
+    if (!lastAt) return soonest;
+    const auto since = std::chrono::seconds(LocalSecondsNow() - *lastAt);
+    return std::max(soonest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 m_period - std::max(since, std::chrono::seconds(0))));
+  } catch (const std::exception&) {
+    return soonest;
+  }
+}
+
+void TPruneSchedule::Loop(std::stop_token stop) {
+  for (auto wait = FirstWait();; wait = m_period) {
+    {
+      std::unique_lock lock(m_mutex);
+      m_wake.wait_for(lock, stop, wait, [] { return false; });
+    }
+    if (stop.stop_requested()) return;
+    RunOnce(stop);
+  }
+}
+
+void TPruneSchedule::RunOnce(std::stop_token stop) {
+  try {
+    TPruneOptions options;
+    options.grace = m_grace;
+    options.cancelled = [&stop] { return stop.stop_requested(); };
+    m_log("scheduled " + PruneSummary(Prune(m_db, m_blobs, options)) + "\n");
+  } catch (const std::exception& e) {
+    m_log(std::string("scheduled prune failed: ") + e.what() + "\n");
+  }
+}
+
+}  // namespace solvane::server

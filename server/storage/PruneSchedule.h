@@ -1,0 +1,48 @@
+#pragma once
+// The server's own prune: every period, in a thread of its own, retention
+// is applied and unused contents deleted (storage/Prune.h), and the outcome
+// logged. The period counts from the last prune recorded, so a server that
+// is restarted more often than its period still prunes.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "storage/BlobStore.h"
+#include "storage/Database.h"
+
+namespace solvane::server {
+
+class TPruneSchedule {
+ public:
+  // log receives each run's outcome as a whole line, from the schedule's
+  // thread.
+  TPruneSchedule(Database& db, IBlobStore& blobs, std::chrono::milliseconds period,
+                 std::chrono::seconds grace, std::function<void(const std::string&)> log);
+  // Stops the thread; a prune in progress ends after its current page.
+  ~TPruneSchedule();
+  TPruneSchedule(const TPruneSchedule&) = delete;
+  TPruneSchedule& operator=(const TPruneSchedule&) = delete;
+
+ private:
+  void Loop(std::stop_token stop);
+  // How long until the next prune is due: the period after the last one,
+  // and no sooner than a minute after the start.
+  std::chrono::milliseconds FirstWait();
+  void RunOnce(std::stop_token stop);
+
+  Database& m_db;
+  IBlobStore& m_blobs;
+  std::chrono::milliseconds m_period;
+  std::chrono::seconds m_grace;
+  std::function<void(const std::string&)> m_log;
+  std::mutex m_mutex;
+  std::condition_variable_any m_wake;
+  std::jthread m_thread;  // last: started once the members above exist
+};
+
+}  // namespace solvane::server
