@@ -1,0 +1,242 @@
+// Retention and the prune against the real server: what goes and what
+// stays, contents marked unused and used again, backups and restores while
+// prunes run, and a prune killed at its steps.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+#include "ServerProcess.h"
+#include "StoreCalls.h"
+#include "storage/BlobStore.h"
+
+namespace solvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Statements on the server's database beside the running server.
+class TDb {
+ public:
+  explicit TDb(const fs::path& file) {
+    sqlite3_open(file.c_str(), &m_db);
+    sqlite3_busy_timeout(m_db, 10000);
+  }
+  ~TDb() { sqlite3_close(m_db); }
+  void Exec(const std::string& sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << sql << ": " << (error ? error : "");
+    sqlite3_free(error);
+  }
+  std::int64_t Int(const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    std::int64_t v = -1;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return v;
+  }
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
+fs::path BlobPath(const fs::path& dataDir, const std::string& sha) {
+  return dataDir / "blobs" / sha.substr(0, 2) / sha;
+}
+
+class Prune : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Start());
+    server.AddUser("u", "pw", {"--can-delete", "--space", "100"});
+    ASSERT_TRUE(client.Connect(server.Port()));
+    ASSERT_TRUE(client.Login("u", "pw"));
+    db.emplace(server.DataDir() / "solvane.db");
+  }
+
+  std::string Admin(const std::vector<std::string>& args) {
+    auto r = server.Admin(args);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    return r.out;
+  }
+  // Backs up f with this content as a new version dated `daysAgo` days back.
+  void BackupDated(TFileSpec& f, const std::string& content, int daysAgo) {
+    f.content = content;
+    ++f.date;
+    Backup(client, f);
+    db->Exec("UPDATE versions SET stored_at = datetime('now', 'localtime', '-" +
+             std::to_string(daysAgo) + " days') WHERE id = (SELECT MAX(id) FROM versions)");
+  }
+  void Remove(const TFileSpec& f) {
+    TQorPack p = RemoveRequest(f.user, f.kind, f.folder, f.name, false);
+    ASSERT_TRUE(client.CallOk(p));
+  }
+  bool Stored(const std::string& content) {
+    return fs::exists(BlobPath(server.DataDir(), server::Sha256Hex(content)));
+  }
+  void ExpectVerifyClean() {
+    auto r = server.Admin({"verify"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  }
+  void ExpectUsedSpaceIsTheSumOfVersions() {
+    EXPECT_EQ(db->Int("SELECT COALESCE(SUM(bytes), 0) FROM used_space"),
+              db->Int("SELECT COALESCE(SUM(size), 0) FROM versions"));
+  }
+
+  TServerProcess server;
+  TTestClient client;
+  std::optional<TDb> db;
+};
+
+TEST_F(Prune, RetentionAndTheRecycleBinDecideWhatGoesAndTheStoreStaysSound) {
+  Admin({"retention", "set", "--keep-daily", "2", "--bin-days", "10"});
+  const std::string v1 = Bytes(3000, 1), v2 = Bytes(3000, 2), v3 = Bytes(3000, 3),
+                    v4 = Bytes(3000, 4);
+  TFileSpec a{"u", 100, "C:/d", "a.txt"}, b{"u", 100, "C:/d", "b.txt"},
+      gone{"u", 100, "C:/d", "gone.txt"}, binned{"u", 100, "C:/d", "binned.txt"};
+  BackupDated(a, v1, 5);
+  BackupDated(a, v2, 4);
+  BackupDated(a, v3, 3);
+  BackupDated(a, v4, 2);
+  BackupDated(b, v1, 5);  // another file holds a's first content
+  BackupDated(gone, Bytes(500, 5), 20);
+  Remove(gone);
+  db->Exec("UPDATE trash SET deleted_at = datetime('now', 'localtime', '-11 days')");
+  BackupDated(binned, Bytes(500, 6), 20);
+  Remove(binned);  // deleted today: stays in the bin
+  const std::int64_t versions = db->Int("SELECT COUNT(*) FROM versions");
+
+  std::string out = Admin({"prune", "--dry-run"});
+  EXPECT_NE(out.find("would remove: user u, 3 versions, 6500 bytes, 1 deletions from the "
+                     "recycle bin"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(db->Int("SELECT COUNT(*) FROM versions"), versions);
+
+  // Within the grace period the contents are only marked, and a check of
+  // the store does not call them unused.
+  out = Admin({"prune"});
+  EXPECT_EQ(db->Int("SELECT COUNT(*) FROM versions"), versions - 3);
+  EXPECT_TRUE(Stored(v2));
+  EXPECT_EQ(db->Int("SELECT COUNT(*) FROM blobs WHERE unused_since IS NOT NULL"), 2);
+  ExpectVerifyClean();
+
+  Admin({"prune", "--grace", "0"});
+  EXPECT_FALSE(Stored(v2));
+  EXPECT_FALSE(Stored(gone.content));
+  for (const std::string& kept : {v1, v3, v4, binned.content}) EXPECT_TRUE(Stored(kept));
+  EXPECT_EQ(Restore(client, a), v4);
+  EXPECT_EQ(Restore(client, a, 3000, a.date - 1), v3);
+  EXPECT_EQ(Restore(client, b), v1);
+  const auto trash = ShowTrash(client, "u", 100).rows;
+  ASSERT_EQ(trash.size(), 1u);
+  EXPECT_EQ(trash[0].at("ObjectName"), "binned.txt");
+  ExpectUsedSpaceIsTheSumOfVersions();
+  ExpectVerifyClean();
+  out = Admin({"stats"});
+  EXPECT_NE(out.find("freed 2 contents (3500 bytes)"), std::string::npos) << out;
+}
+
+// A content marked unused whose bytes a killed prune deleted already: the
+// same content backed up again is stored again and is no longer marked.
+TEST_F(Prune, ContentArrivingDuringTheGracePeriodIsUsedAgain) {
+  Admin({"retention", "set", "--keep-last", "1"});
+  const std::string old = Bytes(70000, 7);
+  TFileSpec a{"u", 100, "C:/d", "a.txt"}, copy{"u", 100, "C:/e", "copy.txt"};
+  BackupDated(a, old, 1);
+  BackupDated(a, Bytes(70000, 8), 0);
+  Admin({"prune"});
+  const std::string sha = server::Sha256Hex(old);
+  ASSERT_EQ(db->Int("SELECT COUNT(*) FROM blobs WHERE unused_since IS NOT NULL AND sha256 = '" +
+                    sha + "'"),
+            1);
+  fs::remove(BlobPath(server.DataDir(), sha));
+
+  BackupDated(copy, old, 0);
+  EXPECT_EQ(db->Int("SELECT COUNT(*) FROM blobs WHERE unused_since IS NOT NULL"), 0);
+  Admin({"prune", "--grace", "0"});
+  EXPECT_EQ(Restore(client, copy), old);
+  ExpectVerifyClean();
+}
+
+// Prunes in another process, one after another, while files change and are
+// backed up and restored: every call succeeds and every restore is exact.
+TEST_F(Prune, BackupsAndRestoresRunThroughPrunes) {
+  Admin({"retention", "set", "--keep-last", "1"});
+  std::vector<TFileSpec> files;
+  for (int i = 0; i < 20; ++i) files.push_back({"u", 100, "C:/w", "f" + std::to_string(i)});
+  std::atomic<bool> done{false};
+  std::atomic<int> prunes{0};
+  std::thread pruner([&] {
+    while (!done || prunes < 3) {
+      auto r = server.Admin({"prune", "--grace", "0"});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      ++prunes;
+    }
+  });
+  for (std::uint32_t round = 0; round < 15 && !HasFailure(); ++round)
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      BackupDated(files[i], Bytes(2000 + i, round * 100 + i), 0);
+      EXPECT_EQ(Restore(client, files[i]), files[i].content);
+    }
+  done = true;
+  pruner.join();
+  Admin({"prune", "--grace", "0"});
+  EXPECT_EQ(db->Int("SELECT COUNT(*) FROM versions"), 20);
+  EXPECT_EQ(db->Int("SELECT COUNT(*) FROM blobs"), 20);
+  ExpectUsedSpaceIsTheSumOfVersions();
+  ExpectVerifyClean();
+}
+
+// `admin prune` killed when it reaches a step: the store still has every
+// content a version uses, and the next prune completes the work.
+TEST_F(Prune, KilledAtAnyStepLosesNoContentAVersionUses) {
+  Admin({"retention", "set", "--keep-last", "2"});
+  std::vector<TFileSpec> files;
+  for (int i = 0; i < 40; ++i) files.push_back({"u", 100, "C:/k", "f" + std::to_string(i)});
+  std::uint32_t seed = 1000;
+  auto addVersions = [&] {
+    for (int v = 0; v < 3; ++v)
+      for (auto& f : files) BackupDated(f, Bytes(1500, ++seed), 0);
+  };
+  for (const char* step : {"removing the versions", "marking contents", "deleting contents"}) {
+    addVersions();
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(err[1], 2);
+      ::execl(SOLVANE_SERVER_BINARY, SOLVANE_SERVER_BINARY, "admin", "--data",
+              server.DataDir().c_str(), "prune", "--grace", "0", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(err[1]);
+    std::string said;
+    char c;
+    while (said.find(step) == std::string::npos && ::read(err[0], &c, 1) == 1) said += c;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(err[0]);
+    EXPECT_NE(said.find(step), std::string::npos) << said;
+    ExpectVerifyClean();
+    for (const auto& f : files) EXPECT_EQ(Restore(client, f), f.content) << step << f.name;
+  }
+  Admin({"prune", "--grace", "0"});
+  EXPECT_EQ(db->Int("SELECT COUNT(*) FROM versions"), 80);
+  EXPECT_EQ(db->Int("SELECT COUNT(*) FROM blobs"), 80);
+  ExpectUsedSpaceIsTheSumOfVersions();
+  ExpectVerifyClean();
+}
+
+}  // namespace
+}  // namespace solvane::testing
