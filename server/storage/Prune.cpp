@@ -124,10 +124,24 @@ std::vector<TStoredVersion> VersionsOf(Database& db, std::int64_t objectId) {
   return out;
 }
 
-// Deletes (or counts) the versions of one file that its rule lets go; the
-// contents of deleted versions go to `shas`.
+// A version retention lets go.
+struct TDoomed {
+  std::int64_t id = 0;
+  std::int64_t objectId = 0;
+  std::int64_t size = 0;
+  std::string sha256;
+  std::string user;
+};
+
+void Count(TPruneRun& run, const TDoomed& d) {
+  TUserPruned& tally = run.report.users[d.user];
+  ++tally.versions;
+  tally.bytes += d.size;
+}
+
+// The versions of one file that its rule lets go, added to `doomed`.
 void ThinFile(TPruneRun& run, std::int64_t objectId, const std::string& user,
-              std::set<std::string>& shas) {
+              std::vector<TDoomed>& doomed) {
   const TRetentionRule& rule = run.rules.Of(user);
   if (rule.KeepsEverything()) return;
   const std::vector<TStoredVersion> versions = VersionsOf(run.db, objectId);
@@ -135,48 +149,53 @@ void ThinFile(TPruneRun& run, std::int64_t objectId, const std::string& user,
   std::vector<TDatedVersion> dated;
   for (const auto& v : versions) dated.push_back(v.dated);
   const std::set<std::int64_t> kept = KeptVersions(rule, dated, run.localNow);
-  TUserPruned& tally = run.report.users[user];
-  for (const auto& v : versions) {
-    if (kept.count(v.dated.id)) continue;
-    ++tally.versions;
-    tally.bytes += v.size;
-    if (run.options.dryRun) continue;
-    Statement(run.db, "DELETE FROM versions WHERE id = ?").Bind(1, v.dated.id).Run();
-    shas.insert(v.sha256);
-  }
+  for (const auto& v : versions)
+    if (!kept.count(v.dated.id)) doomed.push_back({v.dated.id, objectId, v.size, v.sha256, user});
 }
 
-// The files after `afterId`, one page in one transaction; the last id of
-// the page, or nullopt when there was none.
+// Deletes the versions in one transaction, and marks the contents they
+// leave unused. A version that became its file's newest meanwhile stays.
+void RemoveVersions(TPruneRun& run, const std::vector<TDoomed>& doomed) {
+  Transaction tx(run.db);
+  std::set<std::string> shas;
+  Statement remove(run.db,
+                   "DELETE FROM versions WHERE id = ? AND id <> "
+                   "(SELECT MAX(id) FROM versions WHERE object_id = ?)");
+  for (const TDoomed& d : doomed) {
+    remove.Reset();
+    remove.Bind(1, d.id).Bind(2, d.objectId).Run();
+    if (run.db.Changes() == 0) continue;
+    Count(run, d);
+    shas.insert(d.sha256);
+  }
+  MarkIfUnused(run.db, shas, run.unixNow, run.report);
+  tx.Commit();
+}
+
+// The files after `afterId`, one page: chosen under the database lock
+// without a write transaction (most files lose nothing), then deleted in
+// one. The last id of the page, or nullopt when there was none.
 std::optional<std::int64_t> ThinPage(TPruneRun& run, std::int64_t afterId) {
-  std::optional<Transaction> tx;
-  std::unique_lock<std::recursive_mutex> lock;
-  if (run.options.dryRun)
-    lock = run.db.Lock();
-  else
-    tx.emplace(run.db);
-  struct TFile {
-    std::int64_t id;
-    std::string user;
-    std::int64_t trash;
-  };
-  std::vector<TFile> files;
+  std::vector<TDoomed> doomed;
+  std::optional<std::int64_t> last;
   {
+    auto lock = run.db.Lock();
     Statement st(run.db,
                  "SELECT id, user_code, COALESCE(trash_id, 0) FROM objects "
                  "WHERE id > ? AND is_folder = 0 ORDER BY id LIMIT ?");
     st.Bind(1, afterId).Bind(2, kObjectPage);
-    while (st.Step()) files.push_back({st.Int(0), st.Text(1), st.Int(2)});
+    std::vector<std::pair<std::int64_t, std::string>> files;
+    while (st.Step()) {
+      last = st.Int(0);
+      if (!run.expiredTrash.count(st.Int(2))) files.emplace_back(*last, st.Text(1));
+    }
+    for (const auto& [id, user] : files) ThinFile(run, id, user, doomed);
   }
-  if (files.empty()) return std::nullopt;
-  std::set<std::string> shas;
-  for (const TFile& f : files)
-    if (!run.expiredTrash.count(f.trash)) ThinFile(run, f.id, f.user, shas);
-  if (tx) {
-    MarkIfUnused(run.db, shas, run.unixNow, run.report);
-    tx->Commit();
-  }
-  return files.back().id;
+  if (run.options.dryRun)
+    for (const TDoomed& d : doomed) Count(run, d);
+  else if (!doomed.empty())
+    RemoveVersions(run, doomed);
+  return last;
 }
 
 void ThinVersions(TPruneRun& run) {

@@ -61,26 +61,27 @@ void MarkIfUnused(Database& db, const std::set<std::string>& sha256s, std::int64
 
 void MarkUnusedContents(Database& db, std::int64_t now, TPruneReport& report) {
   for (std::int64_t after = 0;;) {
-    Transaction tx(db);
-    std::int64_t last = after;
+    std::set<std::string> unused;
     {
+      // Read first: a write transaction only for a page with something to mark.
+      auto lock = db.Lock();
       Statement page(db, "SELECT MAX(rowid) FROM (SELECT rowid FROM blobs WHERE rowid > ? "
                          "ORDER BY rowid LIMIT ?)");
       page.Bind(1, after).Bind(2, kMarkPage);
       if (!page.Step() || page.IsNull(0)) return;
-      last = page.Int(0);
+      const std::int64_t last = page.Int(0);
+      Statement st(db,
+                   "SELECT sha256 FROM blobs WHERE rowid > ? AND rowid <= ? "
+                   "AND unused_since IS NULL "
+                   "AND NOT EXISTS (SELECT 1 FROM versions v WHERE v.sha256 = blobs.sha256)");
+      st.Bind(1, after).Bind(2, last);
+      while (st.Step()) unused.insert(st.Text(0));
+      after = last;
     }
-    Statement(db,
-              "UPDATE blobs SET unused_since = ? WHERE rowid > ? AND rowid <= ? "
-              "AND unused_since IS NULL "
-              "AND NOT EXISTS (SELECT 1 FROM versions v WHERE v.sha256 = blobs.sha256)")
-        .Bind(1, now)
-        .Bind(2, after)
-        .Bind(3, last)
-        .Run();
-    report.contentsMarked += db.Changes();
+    if (unused.empty()) continue;
+    Transaction tx(db);
+    MarkIfUnused(db, unused, now, report);
     tx.Commit();
-    after = last;
   }
 }
 
