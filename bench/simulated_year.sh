@@ -15,10 +15,12 @@
 # prunes (`admin prune` in a loop until the backup ends), alone again, for
 # the slowdown a prune causes.
 #
-# Writes per day: stored bytes (the data directory), the bytes the kept
-# versions need, the bytes without retention, versions, prune and backup
-# seconds to WORK/year.csv; prints a summary; draws the stored bytes over
-# the year with gnuplot into PLOT.
+# Writes per day: the bytes of the data directory (du: contents, database
+# with its write-ahead log, folders), of the stored contents alone, of the
+# contents the kept versions need and of all contents ever backed up (no
+# retention), the versions, and the prune's and the backup's seconds to
+# WORK/year.csv; prints a summary; draws the bytes over the year with
+# gnuplot into PLOT.
 #
 #   simulated_year.sh --build DIR [--work DIR] [--days 365] [--files 2000]
 #                     [--change 2] [--sample 15] [--plot docs/simulated-year.png]
@@ -118,7 +120,7 @@ for i in $(seq 0 $((files - 1))); do
   Rewrite "$i" 0
 done
 
-echo "day stored_bytes kept_bytes without_retention_bytes versions prune_s backup_s" >"$csv"
+echo "day data_dir_bytes content_bytes kept_bytes without_retention_bytes versions prune_s backup_s" >"$csv"
 alone=0 during=0 samples=0 worstPrune=0
 for day in $(seq 1 "$days"); do
   [ "$day" -gt 1 ] && ChangeSome "$day"
@@ -126,10 +128,12 @@ for day in $(seq 1 "$days"); do
   start=$(Now)
   Prune
   prune=$(Since "$start")
-  stored=$(du -sb "$data" | cut -f1)
+  dir=$(du -sb "$data" | cut -f1)
+  stored=$(find "$data" -type f ! -name 'solvane.db*' ! -path '*/tls/*' -printf '%s\n' |
+    awk '{ s += $1 } END { print s + 0 }')
   kept=$(Sql "SELECT COALESCE(SUM(size), 0) FROM blobs WHERE sha256 IN (SELECT sha256 FROM versions)")
   versions=$(Sql "SELECT COUNT(*) FROM versions")
-  echo "$day $stored $kept $newBytes $versions $prune $backup" >>"$csv"
+  echo "$day $dir $stored $kept $newBytes $versions $prune $backup" >>"$csv"
   [ "$(echo "$prune > $worstPrune" | bc)" = 1 ] && worstPrune=$prune
   if [ $((day % sample)) = 0 ]; then
     ChangeSome "$day"
@@ -141,16 +145,18 @@ for day in $(seq 1 "$days"); do
     alone=$(echo "$alone + ($a1 + $a2) / 2" | bc -l) during=$(echo "$during + $d" | bc -l)
     samples=$((samples + 1))
   fi
-  [ $((day % 30)) = 0 ] && echo "day $day: stored $stored bytes, kept $kept, $versions versions"
+  [ $((day % 30)) = 0 ] && echo "day $day: data directory $dir bytes, contents $stored, kept $kept, $versions versions"
 done
 Prune
 
-read -r _ stored kept _ _ _ _ < <(tail -n 1 "$csv")
-echo "after $days days: stored $stored bytes (data directory), retention keeps $kept bytes:" \
-  "$(echo "scale=2; $stored / $kept" | bc)x; without retention $newBytes bytes"
-echo "largest stored/kept over the year: $(awk 'NR > 1 && $3 > 0 { r = $2 / $3; if (r > m) m = r }
-  END { printf "%.2f", m }' "$csv")x"
-echo "daily prune: longest $worstPrune s, mean $(awk 'NR > 1 { s += $6; n++ } END { printf "%.3f", s / n }' "$csv") s"
+read -r _ dir stored kept _ _ _ _ < <(tail -n 1 "$csv")
+echo "after $days days: data directory $dir bytes, contents $stored bytes; retention keeps" \
+  "$kept bytes; without retention $newBytes bytes"
+for column in 2 3; do
+  echo "largest $(head -n 1 "$csv" | cut -d' ' -f$column)/kept over the year: $(awk -v c=$column \
+    'NR > 1 && $4 > 0 { r = $c / $4; if (r > m) m = r } END { printf "%.2f", m }' "$csv")x"
+done
+echo "daily prune: longest $worstPrune s, mean $(awk 'NR > 1 { s += $7; n++ } END { printf "%.3f", s / n }' "$csv") s"
 [ "$samples" -gt 0 ] && echo "backup of $changed changed files among $files: alone" \
   "$(echo "scale=3; $alone / $samples" | bc) s, during prunes $(echo "scale=3; $during / $samples" | bc) s" \
   "($samples samples): $(echo "scale=2; $during / $alone" | bc)x"
@@ -158,13 +164,14 @@ echo "daily prune: longest $worstPrune s, mean $(awk 'NR > 1 { s += $6; n++ } EN
 gnuplot <<PLOT
 set terminal pngcairo size 900,500 noenhanced
 set output "$plot"
-set title "Stored bytes over a simulated year ($files files, $change % changing daily; keep-daily 7, weekly 4, monthly 12, yearly 3)"
+set title "Stored bytes over a simulated year\\n$files files, $change % changing daily; keep-daily 7, weekly 4, monthly 12, yearly 3"
 set xlabel "day"
 set ylabel "MiB"
 set key top left
 set grid
-plot "$csv" using 1:(\$2/1048576) every ::1 with lines lw 2 title "stored (data directory)", \
-     "$csv" using 1:(\$3/1048576) every ::1 with lines lw 2 title "what retention keeps", \
-     "$csv" using 1:(\$4/1048576) every ::1 with lines dt 2 title "without retention"
+plot "$csv" using 1:(\$2/1048576) every ::1 with lines lw 2 title "data directory (du)", \
+     "$csv" using 1:(\$3/1048576) every ::1 with lines lw 2 title "stored contents", \
+     "$csv" using 1:(\$4/1048576) every ::1 with lines lw 2 title "contents the kept versions need", \
+     "$csv" using 1:(\$5/1048576) every ::1 with lines dt 2 title "without retention"
 PLOT
 echo "plot: $plot"
