@@ -9,6 +9,7 @@
 #include "storage/PolicyStore.h"
 #include "storage/Prune.h"
 #include "storage/RetentionStore.h"
+#include "storage/StoreFigures.h"
 
 namespace solvane::server {
 
@@ -124,22 +125,12 @@ int RunPrune(TAdminContext& ctx, const TAdminArgs& a) {
   return 0;
 }
 
-std::int64_t CountOf(Database& db, const char* sql) {
-  auto lock = db.Lock();
-  Statement st(db, sql);
-  return st.Step() ? st.Int(0) : 0;
-}
-
 int Stats(TAdminContext& ctx, const TAdminArgs&) {
-  Database& db = ctx.db;
-  ctx.out << "users: " << CountOf(db, "SELECT COUNT(*) FROM users") << "\n"
-          << "files: " << CountOf(db, "SELECT COUNT(*) FROM objects WHERE is_folder = 0") << "\n"
-          << "versions: " << CountOf(db, "SELECT COUNT(*) FROM versions") << "\n"
-          << "bytes referenced: "
-          << CountOf(db, "SELECT COALESCE(SUM(bytes), 0) FROM used_space") << "\n"
-          << "bytes stored: " << CountOf(db, "SELECT COALESCE(SUM(size), 0) FROM blobs")
-          << " in " << CountOf(db, "SELECT COUNT(*) FROM blobs") << " contents\n";
-  WritePruneFigures(db, ctx.out);
+  const TStoreFigures f = StoreFigures(ctx.db);
+  ctx.out << "users: " << f.users << "\nfiles: " << f.files << "\nversions: " << f.versions
+          << "\nbytes referenced: " << f.bytesReferenced << "\nbytes stored: " << f.bytesStored
+          << " in " << f.contents << " contents\n";
+  WritePruneFigures(ctx.db, ctx.out);
   return 0;
 }
 

@@ -3,19 +3,14 @@
 #include <iomanip>
 
 #include "storage/Prune.h"
+#include "storage/StoreFigures.h"
 
 namespace solvane::server {
 
 void WritePruneFigures(Database& db, std::ostream& os) {
-  {
-    auto lock = db.Lock();
-    Statement st(db,
-                 "SELECT COUNT(*), COALESCE(SUM(size), 0) FROM blobs "
-                 "WHERE unused_since IS NOT NULL");
-    if (st.Step())
-      os << "unused contents awaiting deletion: " << st.Int(0) << " (" << st.Int(1)
-         << " bytes)\n";
-  }
+  const TStoreFigures figures = StoreFigures(db);
+  os << "unused contents awaiting deletion: " << figures.unusedContents << " ("
+     << figures.unusedBytes << " bytes)\n";
   const auto last = LastPrune(db);
   if (!last) {
     os << "last prune: never\n";

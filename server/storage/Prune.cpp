@@ -221,15 +221,6 @@ void RecordRun(Database& db, const std::string& startedAt, const TPruneReport& r
   tx.Commit();
 }
 
-std::string LocalTimeText() {
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  ::localtime_r(&now, &t);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
-  return text;
-}
-
 }  // namespace
 
 TUserPruned TPruneReport::Total() const {

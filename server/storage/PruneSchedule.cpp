@@ -15,12 +15,8 @@ TPruneSchedule::TPruneSchedule(Database& db, IBlobStore& blobs, std::chrono::mil
       m_period(period),
       m_grace(grace),
       m_log(std::move(log)),
-      m_thread([this](std::stop_token stop) { Loop(stop); }) {}
-
-TPruneSchedule::~TPruneSchedule() {
-  m_thread.request_stop();
-  m_wake.notify_all();
-}
+      m_thread([this] { return FirstWait(); }, period,
+               [this](std::stop_token stop) { RunOnce(stop); }) {}
 
 std::chrono::milliseconds TPruneSchedule::FirstWait() {
   const std::chrono::milliseconds soonest = std::chrono::minutes(1);
@@ -33,17 +29,6 @@ std::chrono::milliseconds TPruneSchedule::FirstWait() {
                                  m_period - std::max(since, std::chrono::seconds(0))));
   } catch (const std::exception&) {
     return soonest;
-  }
-}
-
-void TPruneSchedule::Loop(std::stop_token stop) {
-  for (auto wait = FirstWait();; wait = m_period) {
-    {
-      std::unique_lock lock(m_mutex);
-      m_wake.wait_for(lock, stop, wait, [] { return false; });
-    }
-    if (stop.stop_requested()) return;
-    RunOnce(stop);
   }
 }
 

@@ -5,15 +5,13 @@
 // is restarted more often than its period still prunes.
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <stop_token>
 #include <string>
-#include <thread>
 
 #include "storage/BlobStore.h"
 #include "storage/Database.h"
+#include "storage/PeriodicThread.h"
 
 namespace solvane::server {
 
@@ -23,13 +21,10 @@ class TPruneSchedule {
   // thread.
   TPruneSchedule(Database& db, IBlobStore& blobs, std::chrono::milliseconds period,
                  std::chrono::seconds grace, std::function<void(const std::string&)> log);
-  // Stops the thread; a prune in progress ends after its current page.
-  ~TPruneSchedule();
-  TPruneSchedule(const TPruneSchedule&) = delete;
-  TPruneSchedule& operator=(const TPruneSchedule&) = delete;
+  // The destructor stops the thread; a prune in progress ends after its
+  // current page.
 
  private:
-  void Loop(std::stop_token stop);
   // How long until the next prune is due: the period after the last one,
   // and no sooner than a minute after the start.
   std::chrono::milliseconds FirstWait();
@@ -40,9 +35,7 @@ class TPruneSchedule {
   std::chrono::milliseconds m_period;
   std::chrono::seconds m_grace;
   std::function<void(const std::string&)> m_log;
-  std::mutex m_mutex;
-  std::condition_variable_any m_wake;
-  std::jthread m_thread;  // last: started once the members above exist
+  TPeriodicThread m_thread;  // last: started once the members above exist
 };
 
 }  // namespace solvane::server

@@ -123,13 +123,15 @@ std::optional<std::int64_t> LocalSecondsOf(const std::string& dateTime) {
   return sys_days{date}.time_since_epoch().count() * kDay + h * kHour + mi * 60 + s;
 }
 
-std::int64_t LocalSecondsNow() {
+std::string LocalTimeText() {
   std::time_t now = std::time(nullptr);
   std::tm t{};
   ::localtime_r(&now, &t);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
-  return *LocalSecondsOf(text);
+  return text;
 }
+
+std::int64_t LocalSecondsNow() { return *LocalSecondsOf(LocalTimeText()); }
 
 }  // namespace solvane::server

@@ -55,7 +55,8 @@ std::string FormatRetentionDuration(std::int64_t seconds);
 // "2026-12-13 08:09:25" (a stored_at) as TDatedVersion::storedAt; nullopt
 // when it is not such a text.
 std::optional<std::int64_t> LocalSecondsOf(const std::string& dateTime);
-// The current local time in the same count.
+// The current local time in the same count, and as such a text.
 std::int64_t LocalSecondsNow();
+std::string LocalTimeText();
 
 }  // namespace solvane::server

@@ -1,0 +1,29 @@
+#include "storage/StoreFigures.h"
+
+namespace solvane::server {
+
+namespace {
+
+std::int64_t One(Database& db, const char* sql) {
+  Statement st(db, sql);
+  return st.Step() ? st.Int(0) : 0;
+}
+
+}  // namespace
+
+TStoreFigures StoreFigures(Database& db) {
+  auto lock = db.Lock();
+  TStoreFigures f;
+  f.users = One(db, "SELECT COUNT(*) FROM users");
+  f.files = One(db, "SELECT COUNT(*) FROM objects WHERE is_folder = 0");
+  f.versions = One(db, "SELECT COUNT(*) FROM versions");
+  f.bytesReferenced = One(db, "SELECT COALESCE(SUM(bytes), 0) FROM used_space");
+  f.contents = One(db, "SELECT COUNT(*) FROM blobs");
+  f.bytesStored = One(db, "SELECT COALESCE(SUM(size), 0) FROM blobs");
+  f.unusedContents = One(db, "SELECT COUNT(*) FROM blobs WHERE unused_since IS NOT NULL");
+  f.unusedBytes =
+      One(db, "SELECT COALESCE(SUM(size), 0) FROM blobs WHERE unused_since IS NOT NULL");
+  return f;
+}
+
+}  // namespace solvane::server
