@@ -26,10 +26,10 @@ int Fail(TAdminContext& ctx, const std::string& message, int code = 1) {
 // Each option of `retention set` with its column.
 const std::vector<std::pair<std::string, std::string>>& RetentionOptions() {
   static const std::vector<std::pair<std::string, std::string>> options = {
-      {"keep-last", "keep_last"},     {"keep-hourly", "keep_hourly"},
-      {"keep-daily", "keep_daily"},   {"keep-weekly", "keep_weekly"},
+      {"keep-last", "keep_last"},       {"keep-hourly", "keep_hourly"},
+      {"keep-daily", "keep_daily"},     {"keep-weekly", "keep_weekly"},
       {"keep-monthly", "keep_monthly"}, {"keep-yearly", "keep_yearly"},
-      {"keep-within", "keep_within"}, {"min-versions", "min_versions"},
+      {"keep-within", "keep_within"},   {"min-versions", "min_versions"},
       {"bin-days", "bin_days"}};
   return options;
 }
@@ -64,8 +64,8 @@ int Show(TAdminContext& ctx, const TAdminArgs& a) {
   for (const auto& [option, column] : RetentionOptions()) {
     const bool set = own.values.count(column) > 0;
     const std::int64_t value = set ? own.values.at(column) : defaults.values.at(column);
-    ctx.out << "  " << option << " " << ValueText(column, value)
-            << (set ? "" : " (server default)") << "\n";
+    ctx.out << "  " << option << " " << ValueText(column, value) << (set ? "" : " (server default)")
+            << "\n";
   }
   const TRetentionRule rule = *policy ? PolicyRetention(ctx.db, *policy) : ServerRetention(ctx.db);
   if (rule.KeepsEverything()) ctx.out << "no keep rule: every version is kept\n";
@@ -152,17 +152,12 @@ void RegisterAdminRetentionCommands(TAdminRegistry& r) {
          0,
          {"policy"},
          Show});
-  r.Add({"retention",
-         "set",
-         setUsage,
+  r.Add({"retention", "set", setUsage,
          "set retention rules of the server default or of a policy: keep the last N versions "
          "of each file, one per hour/day/week/month/year for the last N such periods, every "
          "version within DURATION (30d, 12h); the newest --min-versions are never removed; "
          "recycle-bin deletions expire after --bin-days (0: no rule)",
-         0,
-         0,
-         setOptions,
-         Set});
+         0, 0, setOptions, Set});
   r.Add({"prune",
          "",
          "prune [--dry-run] [--grace MINUTES]",

@@ -200,8 +200,7 @@ std::optional<std::int64_t> ThinPage(TPruneRun& run, std::int64_t afterId) {
 
 void ThinVersions(TPruneRun& run) {
   run.Say("prune: removing the versions retention lets go");
-  for (std::optional<std::int64_t> last = 0; last && !run.Cancelled();)
-    last = ThinPage(run, *last);
+  for (std::optional<std::int64_t> last = 0; last && !run.Cancelled();) last = ThinPage(run, *last);
 }
 
 void RecordRun(Database& db, const std::string& startedAt, const TPruneReport& r) {

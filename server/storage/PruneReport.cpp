@@ -35,8 +35,8 @@ std::string PruneSummary(const TPruneReport& r) {
   const TUserPruned total = r.Total();
   std::ostringstream os;
   os << "prune: " << total.versions << " versions (" << total.bytes << " bytes) and "
-     << total.binDeletions << " recycle-bin deletions removed, " << r.contentsFreed
-     << " contents (" << r.bytesFreed << " bytes) freed, " << r.contentsWaiting
+     << total.binDeletions << " recycle-bin deletions removed, " << r.contentsFreed << " contents ("
+     << r.bytesFreed << " bytes) freed, " << r.contentsWaiting
      << " unused contents wait for their grace period, " << std::fixed << std::setprecision(2)
      << r.seconds << " s" << (r.cancelled ? " (stopped early)" : "");
   return os.str();

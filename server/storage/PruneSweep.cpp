@@ -65,8 +65,9 @@ void MarkUnusedContents(Database& db, std::int64_t now, TPruneReport& report) {
     {
       // Read first: a write transaction only for a page with something to mark.
       auto lock = db.Lock();
-      Statement page(db, "SELECT MAX(rowid) FROM (SELECT rowid FROM blobs WHERE rowid > ? "
-                         "ORDER BY rowid LIMIT ?)");
+      Statement page(db,
+                     "SELECT MAX(rowid) FROM (SELECT rowid FROM blobs WHERE rowid > ? "
+                     "ORDER BY rowid LIMIT ?)");
       page.Bind(1, after).Bind(2, kMarkPage);
       if (!page.Step() || page.IsNull(0)) return;
       const std::int64_t last = page.Int(0);

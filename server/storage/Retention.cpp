@@ -60,8 +60,8 @@ bool TRetentionRule::KeepsEverything() const {
          keepMonthly == 0 && keepYearly == 0 && keepWithinSeconds == 0;
 }
 
-std::set<std::int64_t> KeptVersions(const TRetentionRule& rule,
-                                    std::vector<TDatedVersion> versions, std::int64_t now) {
+std::set<std::int64_t> KeptVersions(const TRetentionRule& rule, std::vector<TDatedVersion> versions,
+                                    std::int64_t now) {
   std::sort(versions.begin(), versions.end(),
             [](const TDatedVersion& a, const TDatedVersion& b) { return a.id > b.id; });
   std::set<std::int64_t> kept;
@@ -94,11 +94,20 @@ std::optional<std::int64_t> ParseRetentionDuration(const std::string& text) {
     }
     if (digits == i || digits == text.size()) return std::nullopt;
     switch (text[digits]) {
-      case 'h': total += n * kHour; break;
-      case 'd': total += n * kDay; break;
-      case 'w': total += n * 7 * kDay; break;
-      case 'y': total += n * 365 * kDay; break;
-      default: return std::nullopt;
+      case 'h':
+        total += n * kHour;
+        break;
+      case 'd':
+        total += n * kDay;
+        break;
+      case 'w':
+        total += n * 7 * kDay;
+        break;
+      case 'y':
+        total += n * 365 * kDay;
+        break;
+      default:
+        return std::nullopt;
     }
     i = digits + 1;
   }

@@ -43,8 +43,8 @@ struct TDatedVersion {
 // newest version is always kept. A calendar rule keeps the newest version
 // of each of the last N hours/days/ISO weeks/months/years in which the file
 // has a version, so a file that changes seldom keeps its older states too.
-std::set<std::int64_t> KeptVersions(const TRetentionRule& rule,
-                                    std::vector<TDatedVersion> versions, std::int64_t now);
+std::set<std::int64_t> KeptVersions(const TRetentionRule& rule, std::vector<TDatedVersion> versions,
+                                    std::int64_t now);
 
 // "30d", "12h", "2w", "1y", "1d12h"; "0" is no span. Seconds, or nullopt
 // when the text is none of these.

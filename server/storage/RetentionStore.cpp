@@ -35,9 +35,9 @@ std::string SelectColumns() {
 }  // namespace
 
 const std::vector<std::string>& RetentionColumns() {
-  static const std::vector<std::string> columns = {
-      "keep_last",   "keep_hourly", "keep_daily",   "keep_weekly", "keep_monthly",
-      "keep_yearly", "keep_within", "min_versions", "bin_days"};
+  static const std::vector<std::string> columns = {"keep_last",   "keep_hourly",  "keep_daily",
+                                                   "keep_weekly", "keep_monthly", "keep_yearly",
+                                                   "keep_within", "min_versions", "bin_days"};
   return columns;
 }
 
