@@ -19,7 +19,8 @@ TPruneSchedule::TPruneSchedule(Database& db, IBlobStore& blobs, std::chrono::mil
                [this](std::stop_token stop) { RunOnce(stop); }) {}
 
 std::chrono::milliseconds TPruneSchedule::FirstWait() {
-  const std::chrono::milliseconds soonest = std::chrono::minutes(1);
+  const std::chrono::milliseconds soonest =
+      std::min<std::chrono::milliseconds>(std::chrono::minutes(1), m_period);
   try {
     const auto last = LastPrune(m_db);
     auto lastAt = last ? LocalSecondsOf(last->startedAt) : std::nullopt;

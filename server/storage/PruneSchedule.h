@@ -26,7 +26,8 @@ class TPruneSchedule {
 
  private:
   // How long until the next prune is due: the period after the last one,
-  // and no sooner than a minute after the start.
+  // and no sooner than a minute (or the period, when shorter) after the
+  // start.
   std::chrono::milliseconds FirstWait();
   void RunOnce(std::stop_token stop);
 

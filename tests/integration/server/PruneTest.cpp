@@ -198,6 +198,27 @@ TEST_F(Prune, BackupsAndRestoresRunThroughPrunes) {
   ExpectVerifyClean();
 }
 
+// The server's own prune, every 2 s here, does what `admin prune` does and
+// logs it.
+TEST_F(Prune, TheServerPrunesOnItsSchedule) {
+  Admin({"retention", "set", "--keep-last", "1"});
+  TFileSpec a{"u", 100, "C:/d", "a.txt"};
+  BackupDated(a, Bytes(900, 1), 1);
+  const std::string old = a.content;
+  BackupDated(a, Bytes(900, 2), 0);
+  server.Stop();
+  server.KeepLog();
+  server.SetExtraArgs({"--prune-every", "0.0005", "--prune-grace", "0"});
+  ASSERT_TRUE(server.Start());
+  for (int i = 0; i < 300 && server.Log().find("scheduled prune:") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NE(server.Log().find("scheduled prune: 1 versions (900 bytes)"), std::string::npos)
+      << server.Log();
+  EXPECT_FALSE(Stored(old));
+  EXPECT_TRUE(Stored(a.content));
+  EXPECT_NE(Admin({"stats"}).find("removed 1 versions (900 bytes)"), std::string::npos);
+}
+
 // `admin prune` killed when it reaches a step: the store still has every
 // content a version uses, and the next prune completes the work.
 TEST_F(Prune, KilledAtAnyStepLosesNoContentAVersionUses) {
