@@ -11,9 +11,9 @@
 # with --grace 0 (in a real year the grace period of an hour has long
 # passed by the next day's prune).
 #
-# Every SAMPLE days a backup is timed alone and during back-to-back
-# prunes (`admin prune` in a loop until the backup ends), alone again, for
-# the slowdown a prune causes.
+# Every SAMPLE days a backup is timed alone, beside one prune started with
+# it, during back-to-back prunes (`admin prune` in a loop until the backup
+# ends) and alone again, for the slowdown a prune causes.
 #
 # Writes per day: the bytes of the data directory (du: contents, database
 # with its write-ahead log, folders), of the stored contents alone, of the
@@ -95,13 +95,17 @@ DatedBackup() {
 
 Prune() { "$server" admin --data "$data" prune --grace 0 >>"$work/prune.log" 2>&1; }
 
-# A backup (of files changed before) while prunes run back to back.
+# A backup (of files changed before) while prunes run: one started with it
+# ($2 = one), or one after another until it ends ($2 = loop).
 BackupDuringPrunes() {
   local stop="$work/stop-pruning" seconds
   rm -f "$stop"
-  (while [ ! -e "$stop" ]; do Prune; done) &
+  if [ "$2" = one ]; then
+    Prune &
+  else
+    (while [ ! -e "$stop" ]; do Prune; done) &
+  fi
   local pruner=$!
-  sleep 0.2  # the first prune is under way
   seconds=$(DatedBackup "$1")
   touch "$stop"
   wait "$pruner"
@@ -121,7 +125,7 @@ for i in $(seq 0 $((files - 1))); do
 done
 
 echo "day data_dir_bytes content_bytes kept_bytes without_retention_bytes versions prune_s backup_s" >"$csv"
-alone=0 during=0 samples=0 worstPrune=0
+alone=0 duringOne=0 during=0 samples=0 worstPrune=0
 for day in $(seq 1 "$days"); do
   [ "$day" -gt 1 ] && ChangeSome "$day"
   backup=$(DatedBackup "$day")
@@ -139,10 +143,13 @@ for day in $(seq 1 "$days"); do
     ChangeSome "$day"
     a1=$(DatedBackup "$day")
     ChangeSome "$day"
-    d=$(BackupDuringPrunes "$day")
+    one=$(BackupDuringPrunes "$day" one)
+    ChangeSome "$day"
+    loop=$(BackupDuringPrunes "$day" loop)
     ChangeSome "$day"
     a2=$(DatedBackup "$day")
-    alone=$(echo "$alone + ($a1 + $a2) / 2" | bc -l) during=$(echo "$during + $d" | bc -l)
+    alone=$(echo "$alone + ($a1 + $a2) / 2" | bc -l)
+    duringOne=$(echo "$duringOne + $one" | bc -l) during=$(echo "$during + $loop" | bc -l)
     samples=$((samples + 1))
   fi
   [ $((day % 30)) = 0 ] && echo "day $day: data directory $dir bytes, contents $stored, kept $kept, $versions versions"
@@ -157,9 +164,13 @@ for column in 2 3; do
     'NR > 1 && $4 > 0 { r = $c / $4; if (r > m) m = r } END { printf "%.2f", m }' "$csv")x"
 done
 echo "daily prune: longest $worstPrune s, mean $(awk 'NR > 1 { s += $7; n++ } END { printf "%.3f", s / n }' "$csv") s"
-[ "$samples" -gt 0 ] && echo "backup of $changed changed files among $files: alone" \
-  "$(echo "scale=3; $alone / $samples" | bc) s, during prunes $(echo "scale=3; $during / $samples" | bc) s" \
-  "($samples samples): $(echo "scale=2; $during / $alone" | bc)x"
+if [ "$samples" -gt 0 ]; then
+  echo "backup of $changed changed files among $files ($samples samples): alone" \
+    "$(echo "scale=3; $alone / $samples" | bc) s; beside one prune" \
+    "$(echo "scale=3; $duringOne / $samples" | bc) s ($(echo "scale=2; $duringOne / $alone" | bc)x);" \
+    "during back-to-back prunes $(echo "scale=3; $during / $samples" | bc) s" \
+    "($(echo "scale=2; $during / $alone" | bc)x)"
+fi
 
 gnuplot <<PLOT
 set terminal pngcairo size 900,500 noenhanced

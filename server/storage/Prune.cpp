@@ -1,5 +1,11 @@
 #include "storage/Prune.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <set>
 #include <vector>
@@ -203,6 +209,23 @@ void ThinVersions(TPruneRun& run) {
   for (std::optional<std::int64_t> last = 0; last && !run.Cancelled();) last = ThinPage(run, *last);
 }
 
+// The prune's thread gives way to the threads that answer clients for the
+// CPU while it runs (Linux sets a nice value per thread); its priority is
+// restored where the system allows it.
+class TLowerPriority {
+ public:
+  TLowerPriority() : m_tid(static_cast<id_t>(::syscall(SYS_gettid))) {
+    errno = 0;
+    m_old = ::getpriority(PRIO_PROCESS, m_tid);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, m_tid, std::max(m_old, 10));
+  }
+  ~TLowerPriority() { ::setpriority(PRIO_PROCESS, m_tid, m_old); }
+
+ private:
+  id_t m_tid;
+  int m_old = 0;
+};
+
 void RecordRun(Database& db, const std::string& startedAt, const TPruneReport& r) {
   const TUserPruned total = r.Total();
   Transaction tx(db);
@@ -235,6 +258,7 @@ TUserPruned TPruneReport::Total() const {
 TPruneReport Prune(Database& db, IBlobStore& blobs, const TPruneOptions& options) {
   const auto started = std::chrono::steady_clock::now();
   const std::string startedAt = LocalTimeText();
+  TLowerPriority yielding;
   TPruneRun run{db, options, TRules(db)};
   ExpireRecycleBin(run);
   ThinVersions(run);
