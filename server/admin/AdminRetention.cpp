@@ -9,7 +9,7 @@
 #include "storage/PolicyStore.h"
 #include "storage/Prune.h"
 #include "storage/RetentionStore.h"
-#include "storage/StoreFigures.h"
+#include "storage/StoreCounts.h"
 
 namespace solvane::server {
 
@@ -126,7 +126,7 @@ int RunPrune(TAdminContext& ctx, const TAdminArgs& a) {
 }
 
 int Stats(TAdminContext& ctx, const TAdminArgs&) {
-  const TStoreFigures f = StoreFigures(ctx.db);
+  const TStoreCounts f = StoreCounts(ctx.db);
   ctx.out << "users: " << f.users << "\nfiles: " << f.files << "\nversions: " << f.versions
           << "\nbytes referenced: " << f.bytesReferenced << "\nbytes stored: " << f.bytesStored
           << " in " << f.contents << " contents\n";

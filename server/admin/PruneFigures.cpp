@@ -3,14 +3,13 @@
 #include <iomanip>
 
 #include "storage/Prune.h"
-#include "storage/StoreFigures.h"
 
 namespace solvane::server {
 
 void WritePruneFigures(Database& db, std::ostream& os) {
-  const TStoreFigures figures = StoreFigures(db);
-  os << "unused contents awaiting deletion: " << figures.unusedContents << " ("
-     << figures.unusedBytes << " bytes)\n";
+  const TUnusedContents unused = UnusedContents(db);
+  os << "unused contents awaiting deletion: " << unused.count << " (" << unused.bytes
+     << " bytes)\n";
   const auto last = LastPrune(db);
   if (!last) {
     os << "last prune: never\n";

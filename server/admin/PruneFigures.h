@@ -1,6 +1,6 @@
 #pragma once
-// The prune's lines of `admin stats`: when the last prune ran and what it
-// freed, and the contents waiting for their grace period.
+// The prune's lines of `admin stats`: the contents waiting for their grace
+// period, and when the last prune ran and what it removed and freed.
 
 #include <ostream>
 

@@ -83,4 +83,11 @@ struct TLastPrune {
 };
 std::optional<TLastPrune> LastPrune(Database& db);
 
+// The contents marked unused, waiting for their grace period.
+struct TUnusedContents {
+  std::int64_t count = 0;
+  std::int64_t bytes = 0;
+};
+TUnusedContents UnusedContents(Database& db);
+
 }  // namespace solvane::server

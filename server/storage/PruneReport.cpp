@@ -59,4 +59,12 @@ std::optional<TLastPrune> LastPrune(Database& db) {
   return last;
 }
 
+TUnusedContents UnusedContents(Database& db) {
+  auto lock = db.Lock();
+  Statement st(db,
+               "SELECT COUNT(*), COALESCE(SUM(size), 0) FROM blobs WHERE unused_since IS NOT NULL");
+  if (!st.Step()) return {};
+  return {st.Int(0), st.Int(1)};
+}
+
 }  // namespace solvane::server

@@ -1,4 +1,4 @@
-#include "storage/StoreFigures.h"
+#include "storage/StoreCounts.h"
 
 namespace solvane::server {
 
@@ -11,18 +11,15 @@ std::int64_t One(Database& db, const char* sql) {
 
 }  // namespace
 
-TStoreFigures StoreFigures(Database& db) {
+TStoreCounts StoreCounts(Database& db) {
   auto lock = db.Lock();
-  TStoreFigures f;
+  TStoreCounts f;
   f.users = One(db, "SELECT COUNT(*) FROM users");
   f.files = One(db, "SELECT COUNT(*) FROM objects WHERE is_folder = 0");
   f.versions = One(db, "SELECT COUNT(*) FROM versions");
   f.bytesReferenced = One(db, "SELECT COALESCE(SUM(bytes), 0) FROM used_space");
   f.contents = One(db, "SELECT COUNT(*) FROM blobs");
   f.bytesStored = One(db, "SELECT COALESCE(SUM(size), 0) FROM blobs");
-  f.unusedContents = One(db, "SELECT COUNT(*) FROM blobs WHERE unused_since IS NOT NULL");
-  f.unusedBytes =
-      One(db, "SELECT COALESCE(SUM(size), 0) FROM blobs WHERE unused_since IS NOT NULL");
   return f;
 }
 

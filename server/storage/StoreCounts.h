@@ -1,5 +1,5 @@
 #pragma once
-// The store's figures for `admin stats`: what the users hold and what is
+// The store's counts for `admin stats`: what the users hold and what is
 // stored for it.
 
 #include <cstdint>
@@ -8,17 +8,15 @@
 
 namespace solvane::server {
 
-struct TStoreFigures {
+struct TStoreCounts {
   std::int64_t users = 0;
   std::int64_t files = 0;
   std::int64_t versions = 0;
   std::int64_t bytesReferenced = 0;  // every version's size, as the users' used space counts
   std::int64_t contents = 0;
-  std::int64_t bytesStored = 0;     // every stored content once
-  std::int64_t unusedContents = 0;  // marked by the prune, waiting for their grace period
-  std::int64_t unusedBytes = 0;
+  std::int64_t bytesStored = 0;  // every stored content once
 };
 
-TStoreFigures StoreFigures(Database& db);
+TStoreCounts StoreCounts(Database& db);
 
 }  // namespace solvane::server
