@@ -147,6 +147,38 @@ TEST_F(Prune, RetentionAndTheRecycleBinDecideWhatGoesAndTheStoreStaysSound) {
   EXPECT_NE(out.find("freed 2 contents (3500 bytes)"), std::string::npos) << out;
 }
 
+// A policy's rules apply to its users; a rule it does not set follows the
+// server default, which here keeps everything.
+TEST_F(Prune, APolicysRetentionAppliesToItsUsersOnly) {
+  server.AddUser("v", "pw", {"--space", "100"});
+  Admin({"policy", "add", "short"});
+  Admin({"policy", "assign", "short", "u"});
+  Admin({"retention", "set", "--policy", "short", "--keep-last", "1"});
+  const std::string shown = Admin({"retention", "show", "--policy", "short"});
+  EXPECT_NE(shown.find("keep-last 1\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("keep-daily 0 (server default)"), std::string::npos) << shown;
+  TFileSpec a{"u", 100, "C:/d", "a.txt"};
+  for (std::uint32_t v = 0; v < 3; ++v) BackupDated(a, Bytes(100, v), 0);
+  TTestClient other;
+  ASSERT_TRUE(other.Connect(server.Port()));
+  ASSERT_TRUE(other.Login("v", "pw"));
+  TFileSpec b{"v", 100, "C:/d", "b.txt"};
+  for (std::uint32_t v = 0; v < 3; ++v) {
+    b.content = Bytes(100, 10 + v);
+    ++b.date;
+    Backup(other, b);
+  }
+  Admin({"prune", "--grace", "0"});
+  const auto versionsOf = [&](const std::string& user) {
+    return db->Int("SELECT COUNT(*) FROM versions v JOIN objects o ON o.id = v.object_id "
+                   "WHERE o.user_code = '" + user + "'");
+  };
+  EXPECT_EQ(versionsOf("u"), 1);
+  EXPECT_EQ(versionsOf("v"), 3);
+  Admin({"policy", "remove", "short"});
+  EXPECT_EQ(db->Int("SELECT COUNT(*) FROM retention"), 1) << "the policy's rules went with it";
+}
+
 // A content marked unused whose bytes a killed prune deleted already: the
 // same content backed up again is stored again and is no longer marked.
 TEST_F(Prune, ContentArrivingDuringTheGracePeriodIsUsedAgain) {
