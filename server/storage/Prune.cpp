@@ -83,6 +83,11 @@ void ExpireDeletion(TPruneRun& run, const TTrashRow& t) {
     lock = run.db.Lock();
   else
     tx.emplace(run.db);
+  {
+    // Emptied or put back by its user since the bin was read.
+    Statement still(run.db, "SELECT 1 FROM trash WHERE id = ?");
+    if (!still.Bind(1, t.id).Step()) return;
+  }
   std::set<std::string> shas;
   TUserPruned& tally = run.report.users[t.user];
   Statement st(run.db,

@@ -170,8 +170,10 @@ TEST_F(Prune, APolicysRetentionAppliesToItsUsersOnly) {
   }
   Admin({"prune", "--grace", "0"});
   const auto versionsOf = [&](const std::string& user) {
-    return db->Int("SELECT COUNT(*) FROM versions v JOIN objects o ON o.id = v.object_id "
-                   "WHERE o.user_code = '" + user + "'");
+    return db->Int(
+        "SELECT COUNT(*) FROM versions v JOIN objects o ON o.id = v.object_id "
+        "WHERE o.user_code = '" +
+        user + "'");
   };
   EXPECT_EQ(versionsOf("u"), 1);
   EXPECT_EQ(versionsOf("v"), 3);
