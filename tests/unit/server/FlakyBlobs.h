@@ -1,11 +1,13 @@
 #pragma once
 // The file blob store, with placing failing for chosen contents (a full
-// disk) and the sync failing on request; everything else goes to the real
-// store.
+// disk), the sync failing on request and something done just before the
+// next sync; everything else goes to the real store.
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "storage/BlobStore.h"
 
@@ -17,6 +19,7 @@ class TFlakyBlobs : public IBlobStore {
   bool failAll = false;               // every placement fails
   std::set<std::string> failPlacing;  // hashes whose placement fails
   bool failSync = false;
+  std::function<void()> beforeSync;  // run once, at the next sync
 
   BlobPlacement Place(const std::filesystem::path& f, const std::string& h, bool recorded,
                       TBlobSync& sync) override {
@@ -29,7 +32,10 @@ class TFlakyBlobs : public IBlobStore {
   bool Unplace(const std::string& h, const std::filesystem::path& f) override {
     return m_real.Unplace(h, f);
   }
-  bool Sync(const TBlobSync& sync) override { return !failSync && m_real.Sync(sync); }
+  bool Sync(const TBlobSync& sync) override {
+    if (auto once = std::exchange(beforeSync, nullptr)) once();
+    return !failSync && m_real.Sync(sync);
+  }
   bool Has(const std::string& h) const override { return m_real.Has(h); }
   BlobPlacement Replace(const std::filesystem::path& f, const std::string& h,
                         TBlobSync& sync) override {

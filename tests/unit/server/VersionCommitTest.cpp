@@ -293,6 +293,29 @@ TEST_F(VersionBatchTest, ABatchWhoseBlobsCannotBeSyncedStoresNothing) {
   EXPECT_EQ(Stored("w", "b"), b);
 }
 
+// A prune in another process deletes a content that no version used, between
+// an upload's placing of the same bytes and its commit: the upload is refused,
+// not stored without its bytes, and its next attempt stores it.
+TEST_F(VersionBatchTest, AContentSweptBeforeTheCommitRefusesTheUpload) {
+  const std::string x(3000, 'x');
+  TUploadSegment first{{"w", kBackupStore}, "C:/d", "a", 3000, kDate, 0, x};
+  ASSERT_EQ(files.Upload(first), UploadOutcome::kStored);
+  Statement(dir.Db(), "DELETE FROM objects WHERE name = 'a'").Run();
+  Statement(dir.Db(), "UPDATE blobs SET unused_since = 1").Run();  // as a prune marks it
+  auto& again = ArrivedWhole("w", "b", x);
+  blobs.beforeSync = [&] {
+    Database other(temp.Path() + "/solvane.db");  // the other process's own connection
+    Statement(other, "DELETE FROM blobs").Run();
+    dir.Blobs().Remove(Sha256Hex(x));
+  };
+  Commit();
+  EXPECT_EQ(again.outcome, UploadOutcome::kIoError);
+  EXPECT_EQ(Stored("w", "b"), "<none>");
+  Commit();
+  EXPECT_EQ(again.outcome, UploadOutcome::kStored);
+  EXPECT_EQ(Stored("w", "b"), x);
+}
+
 // Bytes that came whole are written as their blob; a failed one leaves no
 // file behind (nothing staged, no blob nobody uses), and a blob shared with
 // a stored upload of the same bytes stays.
