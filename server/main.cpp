@@ -53,6 +53,7 @@ int RunAdmin(int argc, char** argv) {
   RegisterAdminAuthCommands(registry);
   RegisterAdminTlsCommands(registry);
   RegisterAdminVerifyCommands(registry);
+  RegisterAdminStoreCommands(registry);
   RegisterAdminThrottleCommands(registry);
   return registry.Run(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
 }

@@ -19,7 +19,7 @@ class TVerifySchedule {
  public:
   // The first check runs one period after the start. log receives the
   // outcome of each run as whole lines, from the schedule's thread.
-  TVerifySchedule(Database& db, const TFileBlobStore& blobs, std::chrono::milliseconds period,
+  TVerifySchedule(Database& db, const TPackedBlobStore& blobs, std::chrono::milliseconds period,
                   std::function<void(const std::string&)> log);
   // Stops the thread; a check in progress ends early.
   ~TVerifySchedule();
@@ -31,7 +31,7 @@ class TVerifySchedule {
   void RunOnce(std::stop_token stop);
 
   Database& m_db;
-  const TFileBlobStore& m_blobs;
+  const TPackedBlobStore& m_blobs;
   std::chrono::milliseconds m_period;
   std::function<void(const std::string&)> m_log;
   std::mutex m_mutex;
