@@ -4,19 +4,16 @@
 // packs into packs (storage/PackRepack.h); safe while the server runs.
 
 #include <iomanip>
+#include <sstream>
 
 #include "admin/AdminCli.h"
 #include "storage/DataDirectory.h"
 #include "storage/PackRepack.h"
+#include "storage/StoreFigures.h"
 
 namespace solvane::server {
 
 namespace {
-
-std::int64_t Number(Database& db, const char* sql) {
-  Statement st(db, sql);
-  return st.Step() ? st.Int(0) : 0;
-}
 
 std::string Share(std::int64_t part, std::int64_t whole) {
   std::ostringstream os;
@@ -26,31 +23,26 @@ std::string Share(std::int64_t part, std::int64_t whole) {
 
 // One "name: value" line per figure. Further figures of the store (those of
 // the prune) go after these.
-void WriteStoreFigures(Database& db, std::ostream& out) {
-  auto lock = db.Lock();
-  const auto referenced = Number(db, "SELECT COALESCE(SUM(size), 0) FROM versions");
-  const auto stored = Number(db, "SELECT COALESCE(SUM(size), 0) FROM blobs");
-  const auto packBytes = Number(db, "SELECT COALESCE(SUM(size), 0) FROM packs");
-  const auto deadBytes = Number(db, "SELECT COALESCE(SUM(size - live), 0) FROM packs");
-  out << "users: " << Number(db, "SELECT COUNT(*) FROM users") << "\n"
-      << "files: "
-      << Number(db, "SELECT COUNT(*) FROM objects WHERE is_folder = 0 AND trash_id IS NULL") << " ("
-      << Number(db, "SELECT COUNT(*) FROM objects WHERE is_folder = 0 AND trash_id IS NOT NULL")
-      << " in recycle bins)\n"
-      << "versions: " << Number(db, "SELECT COUNT(*) FROM versions") << "\n"
-      << "bytes referenced: " << referenced << "\n"
-      << "bytes stored: " << stored << " in " << Number(db, "SELECT COUNT(*) FROM blobs")
-      << " contents (deduplication " << std::fixed << std::setprecision(2)
-      << (stored ? static_cast<double>(referenced) / static_cast<double>(stored) : 1.0) << "x)\n"
-      << "blob files: " << Number(db, "SELECT COUNT(*) FROM blobs WHERE pack_id IS NULL") << " ("
-      << Number(db, "SELECT COALESCE(SUM(size), 0) FROM blobs WHERE pack_id IS NULL") << " bytes)\n"
-      << "packs: " << Number(db, "SELECT COUNT(*) FROM packs") << " (" << packBytes << " bytes, "
-      << Number(db, "SELECT COUNT(*) FROM blobs WHERE pack_id IS NOT NULL") << " contents)\n"
-      << "dead bytes: " << deadBytes << " (" << Share(deadBytes, packBytes) << " of the packs)\n";
+void WriteStoreFigures(const TStoreFigures& f, std::ostream& out) {
+  out << "users: " << f.users << "\n"
+      << "files: " << f.files << " (" << f.filesInBins << " in recycle bins)\n"
+      << "versions: " << f.versions << "\n"
+      << "bytes referenced: " << f.bytesReferenced << "\n"
+      << "bytes stored: " << f.bytesStored << " in " << f.contents << " contents (deduplication "
+      << std::fixed << std::setprecision(2)
+      << (f.bytesStored
+              ? static_cast<double>(f.bytesReferenced) / static_cast<double>(f.bytesStored)
+              : 1.0)
+      << "x)\n"
+      << "blob files: " << f.blobFiles << " (" << f.blobFileBytes << " bytes)\n"
+      << "packs: " << f.packs << " (" << f.packBytes << " bytes, " << f.packedContents
+      << " contents)\n"
+      << "dead bytes: " << f.deadBytes << " (" << Share(f.deadBytes, f.packBytes)
+      << " of the packs)\n";
 }
 
 int Stats(TAdminContext& ctx, const TAdminArgs&) {
-  WriteStoreFigures(ctx.db, ctx.out);
+  WriteStoreFigures(ReadStoreFigures(ctx.db), ctx.out);
   return 0;
 }
 
