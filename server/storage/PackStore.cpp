@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -124,7 +125,7 @@ bool TPackStore::Read(const TPackLocation& at, const std::string& sha256Hex, std
   out.clear();
   length = 0;
   int fd = ::open(PathOf(at.pack).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT;  // a pack gone holds no sound entry: damaged
   // The header and (usually all of) the content in one read.
   const std::uint64_t first = offset == 0 ? std::min<std::uint64_t>(size, at.length) : 0;
   std::string buf(kPackHeaderSize + first, '\0');

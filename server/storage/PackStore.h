@@ -47,7 +47,7 @@ class TPackStore {
 
   // Reads up to size bytes of the content at offset into out, and its
   // length as its entry header says into length (0 when the header is not
-  // sound). False when the pack cannot be read.
+  // sound or the pack is gone). False when the pack cannot be read.
   bool Read(const TPackLocation& at, const std::string& sha256Hex, std::uint64_t offset,
             std::size_t size, std::string& out, std::uint64_t& length) const;
 

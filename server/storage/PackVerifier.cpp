@@ -58,7 +58,7 @@ TEntryDamage CheckPackedEntry(TPackStore& packs, const TPackLocation& at,
   const std::string where =
       "pack " + packs.PathOf(at.pack).filename().string() + " at " + std::to_string(at.offset);
   if (!packs.Read(at, sha256Hex, 0, hash ? recordedSize : 0, bytes, length))
-    return {TEntryDamage::kMissing, where + ": the pack is missing or unreadable"};
+    return {TEntryDamage::kMissing, where + ": the pack cannot be read"};
   if (length == 0 && recordedSize != 0)
     return {TEntryDamage::kMissing, where + ": no sound entry of this content there"};
   if (length != recordedSize)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -136,12 +137,17 @@ TEST(Packs, RepackKilledAtRandomMomentsWhileTheServerRunsLosesNothing) {
   }
   UnpackIntoBlobFiles(server.DataDir(), files);
 
-  // Kill moments from nothing to about a whole repack's length; each round
-  // goes on where the last one stopped, until one finishes.
+  // Kill moments spread evenly over the octaves from 1 ms to 2 s, so that
+  // a machine much faster or slower than this one still sees kills before,
+  // within and after the rounds of a repack; each run goes on where the
+  // last one stopped, and a store packed whole is unpacked again.
+  std::uniform_real_distribution<double> octaves(0.0, 11.0);
   int midway = 0;
-  for (int round = 0; round < 12 && CountFiles(server.DataDir() / "blobs") > 0; ++round) {
+  for (int round = 0; round < 12; ++round) {
+    if (CountFiles(server.DataDir() / "blobs") == 0) UnpackIntoBlobFiles(server.DataDir(), files);
     const pid_t repack = StartAdmin(server.DataDir(), "repack");
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(static_cast<std::int64_t>(1000 * std::exp2(octaves(random)))));
     ::kill(repack, SIGKILL);
     int status = 0;
     ::waitpid(repack, &status, 0);
