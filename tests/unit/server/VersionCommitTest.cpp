@@ -217,11 +217,26 @@ class VersionBatchTest : public ::testing::Test {
     while (st.Step()) out.push_back(st.Text(0));
     return out;
   }
+  // Contents the store holds: blob files and entries of packs an index
+  // row points at (the bytes of a refused upload in a committed pack are
+  // dead, for the compaction).
   int BlobFiles() {
     int n = 0;
     for (auto& e : std::filesystem::recursive_directory_iterator(temp.Path() + "/blobs"))
       n += e.is_regular_file();
-    return n;
+    Statement packed(dir.Db(), "SELECT COUNT(*) FROM blobs WHERE pack_id IS NOT NULL");
+    return packed.Step() ? n + static_cast<int>(packed.Int(0)) : -1;
+  }
+  // Bytes in the pack files beyond their committed ends: what a batch that
+  // did not commit must not leave behind.
+  std::int64_t UncommittedPackBytes() {
+    std::int64_t beyond = 0;
+    Statement st(dir.Db(), "SELECT id, size FROM packs");
+    while (st.Step())
+      beyond +=
+          static_cast<std::int64_t>(std::filesystem::file_size(dir.Packs().PathOf(st.Int(0)))) -
+          st.Int(1);
+    return beyond;
   }
 
   test::TTempFolder temp;
@@ -282,6 +297,7 @@ TEST_F(VersionBatchTest, ABatchWhoseBlobsCannotBeSyncedStoresNothing) {
   EXPECT_TRUE(Logged().empty()) << "the run log goes with the versions";
   EXPECT_EQ(UsedBytes(dir.Db(), "w"), 0);
   EXPECT_EQ(BlobFiles(), 0);
+  EXPECT_EQ(UncommittedPackBytes(), 0) << "the batch's entries are cut off again";
   // Back in the staging area: the client's next check resumes, and the next
   // batch stores them.
   EXPECT_EQ(dir.Staging().StagedLength(first.key), a.size());
@@ -329,6 +345,7 @@ TEST_F(VersionBatchTest, UploadsThatArrivedWholeLeaveABlobOrNothing) {
   EXPECT_EQ(unsynced.outcome, UploadOutcome::kIoError);
   EXPECT_EQ(Stored("w", "f"), "<none>");
   EXPECT_EQ(BlobFiles(), 3);
+  EXPECT_EQ(UncommittedPackBytes(), 0);
   EXPECT_EQ(StagedFiles(), 0) << "sent again whole, not resumed";
   blobs.failSync = false;
   Commit();
