@@ -84,6 +84,7 @@ void DeletePack(TPackStore& packs, std::int64_t pack) {
   std::error_code ec;
   std::filesystem::remove(packs.PathOf(pack), ec);
   if (ec) return;  // stays marked; the next open of the store deletes it
+  packs.Forget(pack);
   Database& db = packs.Db();
   Transaction tx(db);
   Statement(db, "DELETE FROM packs WHERE id = ? AND state = 2").Bind(1, pack).Run();

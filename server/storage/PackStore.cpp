@@ -120,29 +120,49 @@ std::optional<TPackLocation> TPackStore::Locate(const std::string& sha256Hex) {
                        static_cast<std::uint64_t>(st.Int(2))};
 }
 
+struct TPackStore::TReadHandle {
+  int fd = -1;
+  ~TReadHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// A few dozen handles at most; the oldest pack's goes first.
+std::shared_ptr<TPackStore::TReadHandle> TPackStore::ReadHandle(std::int64_t pack) const {
+  constexpr std::size_t kKept = 32;
+  std::lock_guard guard(m_readMutex);
+  if (auto it = m_readHandles.find(pack); it != m_readHandles.end()) return it->second;
+  auto handle = std::make_shared<TReadHandle>();
+  handle->fd = ::open(PathOf(pack).c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle->fd < 0) return nullptr;
+  if (m_readHandles.size() >= kKept) m_readHandles.erase(m_readHandles.begin());
+  m_readHandles[pack] = handle;
+  return handle;
+}
+
+void TPackStore::Forget(std::int64_t pack) {
+  std::lock_guard guard(m_readMutex);
+  m_readHandles.erase(pack);
+}
+
+// A kept handle of a pack deleted since still reads the bytes it held,
+// which were the content's.
 bool TPackStore::Read(const TPackLocation& at, const std::string& sha256Hex, std::uint64_t offset,
                       std::size_t size, std::string& out, std::uint64_t& length) const {
   out.clear();
   length = 0;
-  int fd = ::open(PathOf(at.pack).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;  // a pack gone holds no sound entry: damaged
+  const auto handle = ReadHandle(at.pack);
+  if (!handle) return errno == ENOENT;  // a pack gone holds no sound entry: damaged
+  const int fd = handle->fd;
   // The header and (usually all of) the content in one read.
   const std::uint64_t first = offset == 0 ? std::min<std::uint64_t>(size, at.length) : 0;
   std::string buf(kPackHeaderSize + first, '\0');
-  if (!ReadFully(fd, at.offset, buf.data(), buf.size())) {
-    ::close(fd);
+  if (!ReadFully(fd, at.offset, buf.data(), buf.size()))
     return true;  // the pack is shorter than its index says: damaged
-  }
   auto header = DecodePackHeader(buf);
-  if (!header || header->sha256Hex != sha256Hex) {
-    ::close(fd);
-    return true;
-  }
+  if (!header || header->sha256Hex != sha256Hex) return true;
   length = header->length;
-  if (offset >= length) {
-    ::close(fd);
-    return true;
-  }
+  if (offset >= length) return true;
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, length - offset));
   bool ok = true;
   if (offset == 0 && want <= first) {
@@ -152,7 +172,6 @@ bool TPackStore::Read(const TPackLocation& at, const std::string& sha256Hex, std
     ok = ReadFully(fd, at.offset + kPackHeaderSize + offset, out.data(), want);
     if (!ok) out.clear();
   }
-  ::close(fd);
   return ok;
 }
 

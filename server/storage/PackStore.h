@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,8 +55,19 @@ class TPackStore {
   // The writer of completed uploads (one per process; its callers take turns).
   TPackWriter& UploadWriter();
 
+  // Closes the kept read handle of a deleted pack (so its space is freed).
+  void Forget(std::int64_t pack);
+
  private:
+  struct TReadHandle;
   void Recover();
+  // An open read handle of the pack, kept for the next reads (a restore of
+  // many small files reads the same few packs over and over); nullptr when
+  // the pack cannot be opened (errno says why).
+  std::shared_ptr<TReadHandle> ReadHandle(std::int64_t pack) const;
+
+  mutable std::mutex m_readMutex;
+  mutable std::map<std::int64_t, std::shared_ptr<TReadHandle>> m_readHandles;
 
   Database& m_db;
   std::filesystem::path m_folder;

@@ -13,9 +13,11 @@ namespace solvane::server {
 // triggers below in the statement that changes the row, so a pack's dead
 // bytes are size - live whoever removes or moves a content. state: 0 open
 // (a writer may append), 1 sealed, 2 being deleted (its entries moved).
+// Pack numbers are never used twice (AUTOINCREMENT): a process may still
+// hold a deleted pack open under its number.
 const SchemaMigration kPacksMigration{8, "pack files", R"SQL(
 CREATE TABLE packs (
-  id       INTEGER PRIMARY KEY,
+  id       INTEGER PRIMARY KEY AUTOINCREMENT,
   size     INTEGER NOT NULL DEFAULT 0,
   live     INTEGER NOT NULL DEFAULT 0,
   state    INTEGER NOT NULL DEFAULT 0,
