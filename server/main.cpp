@@ -56,6 +56,7 @@ int RunAdmin(int argc, char** argv) {
   RegisterAdminAuthCommands(registry);
   RegisterAdminTlsCommands(registry);
   RegisterAdminVerifyCommands(registry);
+  RegisterAdminStoreCommands(registry);
   RegisterAdminThrottleCommands(registry);
   RegisterAdminRetentionCommands(registry);
   return registry.Run(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
@@ -189,7 +190,7 @@ int RunServer(int argc, char** argv) {
     std::unique_ptr<TPruneSchedule> pruning;
     if (prune.every)
       pruning = std::make_unique<TPruneSchedule>(
-          dir.Db(), dir.Blobs(), *prune.every, prune.grace,
+          dir.Db(), dir.Blobs(), dir.Packs(), *prune.every, prune.grace,
           [](const std::string& line) { std::cerr << line << std::flush; });
     if (initialPassword)
       std::cout << "created administrator 'admin' with initial password: " << *initialPassword

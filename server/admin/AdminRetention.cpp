@@ -1,15 +1,13 @@
-// `admin retention show|set`, `admin prune` and `admin stats`: how long
-// versions are kept, the prune that applies it, and the store's figures.
+// `admin retention show|set` and `admin prune`: how long versions are kept,
+// and the prune that applies it.
 
 #include <limits>
 
 #include "admin/AdminCli.h"
-#include "admin/PruneFigures.h"
 #include "storage/DataDirectory.h"
 #include "storage/PolicyStore.h"
 #include "storage/Prune.h"
 #include "storage/RetentionStore.h"
-#include "storage/StoreCounts.h"
 
 namespace solvane::server {
 
@@ -120,17 +118,8 @@ int RunPrune(TAdminContext& ctx, const TAdminArgs& a) {
     options.grace = std::chrono::minutes(*minutes);
   }
   options.progress = [&ctx](const std::string& line) { ctx.err << line << std::endl; };
-  const TPruneReport report = Prune(ctx.db, ctx.dir->Blobs(), options);
+  const TPruneReport report = Prune(ctx.db, ctx.dir->Blobs(), ctx.dir->Packs(), options);
   WritePruneReport(report, options.dryRun, ctx.out);
-  return 0;
-}
-
-int Stats(TAdminContext& ctx, const TAdminArgs&) {
-  const TStoreCounts f = StoreCounts(ctx.db);
-  ctx.out << "users: " << f.users << "\nfiles: " << f.files << "\nversions: " << f.versions
-          << "\nbytes referenced: " << f.bytesReferenced << "\nbytes stored: " << f.bytesStored
-          << " in " << f.contents << " contents\n";
-  WritePruneFigures(ctx.db, ctx.out);
   return 0;
 }
 
@@ -168,14 +157,6 @@ void RegisterAdminRetentionCommands(TAdminRegistry& r) {
          0,
          {"dry-run", "grace"},
          RunPrune});
-  r.Add({"stats",
-         "",
-         "stats",
-         "users, files, versions, bytes referenced and stored, and the last prune",
-         0,
-         0,
-         {},
-         Stats});
 }
 
 }  // namespace solvane::server

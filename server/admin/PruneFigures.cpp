@@ -18,7 +18,8 @@ void WritePruneFigures(Database& db, std::ostream& os) {
   os << "last prune: " << last->startedAt << ", " << std::fixed << std::setprecision(2)
      << last->seconds << " s; removed " << last->versions << " versions (" << last->versionBytes
      << " bytes) and " << last->binDeletions << " recycle-bin deletions; freed "
-     << last->contentsFreed << " contents (" << last->bytesFreed << " bytes)\n";
+     << last->contentsFreed << " contents (" << last->bytesFreed << " bytes); rewrote "
+     << last->packsRewritten << " packs (" << last->packBytesFreed << " bytes freed)\n";
 }
 
 }  // namespace solvane::server

@@ -236,7 +236,8 @@ void RecordRun(Database& db, const std::string& startedAt, const TPruneReport& r
   Transaction tx(db);
   Statement(db,
             "INSERT INTO prune_runs(started_at, seconds, versions, version_bytes, bin_deletions, "
-            "contents_freed, bytes_freed) VALUES(?, ?, ?, ?, ?, ?, ?)")
+            "contents_freed, bytes_freed, packs_rewritten, pack_bytes_freed) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
       .Bind(1, startedAt)
       .Bind(2, std::to_string(r.seconds))
       .Bind(3, total.versions)
@@ -244,6 +245,8 @@ void RecordRun(Database& db, const std::string& startedAt, const TPruneReport& r
       .Bind(5, total.binDeletions)
       .Bind(6, r.contentsFreed)
       .Bind(7, r.bytesFreed)
+      .Bind(8, static_cast<std::int64_t>(r.compaction.packsRewritten))
+      .Bind(9, static_cast<std::int64_t>(r.compaction.bytesFreed))
       .Run();
   tx.Commit();
 }
@@ -260,7 +263,8 @@ TUserPruned TPruneReport::Total() const {
   return total;
 }
 
-TPruneReport Prune(Database& db, IBlobStore& blobs, const TPruneOptions& options) {
+TPruneReport Prune(Database& db, IBlobStore& blobs, TPackStore& packs,
+                   const TPruneOptions& options) {
   const auto started = std::chrono::steady_clock::now();
   const std::string startedAt = LocalTimeText();
   TLowerPriority yielding;
@@ -272,8 +276,10 @@ TPruneReport Prune(Database& db, IBlobStore& blobs, const TPruneOptions& options
     MarkUnusedContents(db, run.unixNow, run.report);
     run.Say("prune: deleting contents unused for longer than the grace period");
     SweepContents(db, blobs, run.unixNow - options.grace.count(), run.report);
-    // Packs that the sweep left with dead entries are compacted here, once
-    // contents are stored in packs.
+    if (!run.Cancelled()) {
+      run.Say("prune: rewriting packs with many dead entries");
+      run.report.compaction = CompactPacks(db, packs, options.compaction);
+    }
   }
   run.report.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -12,7 +12,10 @@
 //     use it clears the mark.
 //  4. A content marked for longer than the grace period is deleted: its row
 //     and its bytes, in one transaction that first makes sure no version
-//     uses it.
+//     uses it. A packed content's entry is dead from then on.
+//  5. Packs whose dead share passes the threshold, or that are small, are
+//     rewritten without their dead entries (storage/PackCompaction.h),
+//     capped in bytes per run.
 // Every step commits on its own, so kill -9 between any two leaves a store
 // whose versions all have their contents; the next prune goes on from there.
 
@@ -26,6 +29,8 @@
 
 #include "storage/BlobStore.h"
 #include "storage/Database.h"
+#include "storage/PackCompaction.h"
+#include "storage/PackStore.h"
 
 namespace solvane::server {
 
@@ -41,6 +46,8 @@ struct TPruneOptions {
   // Polled between pages; true ends the run early, after the page in
   // progress (what was committed stays).
   std::function<bool()> cancelled;
+  // Which packs are rewritten, and how much at most per run.
+  TCompactLimits compaction;
 };
 
 struct TUserPruned {
@@ -55,6 +62,7 @@ struct TPruneReport {
   std::int64_t contentsFreed = 0;
   std::int64_t bytesFreed = 0;
   std::int64_t contentsWaiting = 0;  // marked, within their grace period
+  TCompactResult compaction;
   double seconds = 0;
   bool cancelled = false;
 
@@ -63,7 +71,8 @@ struct TPruneReport {
 
 // Runs a prune now. Throws DatabaseError when the database fails; what was
 // committed before stays.
-TPruneReport Prune(Database& db, IBlobStore& blobs, const TPruneOptions& options);
+TPruneReport Prune(Database& db, IBlobStore& blobs, TPackStore& packs,
+                   const TPruneOptions& options);
 
 // The report as the administrator reads it: per user what went (or would),
 // then the contents freed.
@@ -80,6 +89,8 @@ struct TLastPrune {
   std::int64_t binDeletions = 0;
   std::int64_t contentsFreed = 0;
   std::int64_t bytesFreed = 0;
+  std::int64_t packsRewritten = 0;
+  std::int64_t packBytesFreed = 0;
 };
 std::optional<TLastPrune> LastPrune(Database& db);
 

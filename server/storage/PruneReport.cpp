@@ -36,7 +36,8 @@ std::string PruneSummary(const TPruneReport& r) {
   std::ostringstream os;
   os << "prune: " << total.versions << " versions (" << total.bytes << " bytes) and "
      << total.binDeletions << " recycle-bin deletions removed, " << r.contentsFreed << " contents ("
-     << r.bytesFreed << " bytes) freed, " << r.contentsWaiting
+     << r.bytesFreed << " bytes) freed, " << r.compaction.packsRewritten << " packs rewritten ("
+     << r.compaction.bytesFreed << " bytes freed), " << r.contentsWaiting
      << " unused contents wait for their grace period, " << std::fixed << std::setprecision(2)
      << r.seconds << " s" << (r.cancelled ? " (stopped early)" : "");
   return os.str();
@@ -46,7 +47,8 @@ std::optional<TLastPrune> LastPrune(Database& db) {
   auto lock = db.Lock();
   Statement st(db,
                "SELECT started_at, seconds, versions, version_bytes, bin_deletions, "
-               "contents_freed, bytes_freed FROM prune_runs ORDER BY id DESC LIMIT 1");
+               "contents_freed, bytes_freed, packs_rewritten, pack_bytes_freed FROM prune_runs "
+               "ORDER BY id DESC LIMIT 1");
   if (!st.Step()) return std::nullopt;
   TLastPrune last;
   last.startedAt = st.Text(0);
@@ -56,6 +58,8 @@ std::optional<TLastPrune> LastPrune(Database& db) {
   last.binDeletions = st.Int(4);
   last.contentsFreed = st.Int(5);
   last.bytesFreed = st.Int(6);
+  last.packsRewritten = st.Int(7);
+  last.packBytesFreed = st.Int(8);
   return last;
 }
 

@@ -7,11 +7,12 @@
 
 namespace solvane::server {
 
-TPruneSchedule::TPruneSchedule(Database& db, IBlobStore& blobs, std::chrono::milliseconds period,
-                               std::chrono::seconds grace,
+TPruneSchedule::TPruneSchedule(Database& db, IBlobStore& blobs, TPackStore& packs,
+                               std::chrono::milliseconds period, std::chrono::seconds grace,
                                std::function<void(const std::string&)> log)
     : m_db(db),
       m_blobs(blobs),
+      m_packs(packs),
       m_period(period),
       m_grace(grace),
       m_log(std::move(log)),
@@ -38,7 +39,7 @@ void TPruneSchedule::RunOnce(std::stop_token stop) {
     TPruneOptions options;
     options.grace = m_grace;
     options.cancelled = [&stop] { return stop.stop_requested(); };
-    m_log("scheduled " + PruneSummary(Prune(m_db, m_blobs, options)) + "\n");
+    m_log("scheduled " + PruneSummary(Prune(m_db, m_blobs, m_packs, options)) + "\n");
   } catch (const std::exception& e) {
     m_log(std::string("scheduled prune failed: ") + e.what() + "\n");
   }

@@ -11,6 +11,7 @@
 
 #include "storage/BlobStore.h"
 #include "storage/Database.h"
+#include "storage/PackStore.h"
 #include "storage/PeriodicThread.h"
 
 namespace solvane::server {
@@ -19,8 +20,9 @@ class TPruneSchedule {
  public:
   // log receives each run's outcome as a whole line, from the schedule's
   // thread.
-  TPruneSchedule(Database& db, IBlobStore& blobs, std::chrono::milliseconds period,
-                 std::chrono::seconds grace, std::function<void(const std::string&)> log);
+  TPruneSchedule(Database& db, IBlobStore& blobs, TPackStore& packs,
+                 std::chrono::milliseconds period, std::chrono::seconds grace,
+                 std::function<void(const std::string&)> log);
   // The destructor stops the thread; a prune in progress ends after its
   // current page.
 
@@ -33,6 +35,7 @@ class TPruneSchedule {
 
   Database& m_db;
   IBlobStore& m_blobs;
+  TPackStore& m_packs;
   std::chrono::milliseconds m_period;
   std::chrono::seconds m_grace;
   std::function<void(const std::string&)> m_log;

@@ -50,7 +50,9 @@ CREATE TABLE prune_runs (
   version_bytes   INTEGER NOT NULL,
   bin_deletions   INTEGER NOT NULL,
   contents_freed  INTEGER NOT NULL,
-  bytes_freed     INTEGER NOT NULL
+  bytes_freed     INTEGER NOT NULL,
+  packs_rewritten INTEGER NOT NULL DEFAULT 0,
+  pack_bytes_freed INTEGER NOT NULL DEFAULT 0
 );
 )SQL"};
 

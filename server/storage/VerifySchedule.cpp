@@ -4,7 +4,7 @@
 
 namespace solvane::server {
 
-TVerifySchedule::TVerifySchedule(Database& db, const TFileBlobStore& blobs,
+TVerifySchedule::TVerifySchedule(Database& db, const TPackedBlobStore& blobs,
                                  std::chrono::milliseconds period,
                                  std::function<void(const std::string&)> log)
     : m_db(db),

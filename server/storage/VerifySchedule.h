@@ -17,7 +17,7 @@ class TVerifySchedule {
  public:
   // The first check runs one period after the start. log receives the
   // outcome of each run as whole lines, from the schedule's thread.
-  TVerifySchedule(Database& db, const TFileBlobStore& blobs, std::chrono::milliseconds period,
+  TVerifySchedule(Database& db, const TPackedBlobStore& blobs, std::chrono::milliseconds period,
                   std::function<void(const std::string&)> log);
   // The destructor stops the thread; a check in progress ends early.
 
@@ -25,7 +25,7 @@ class TVerifySchedule {
   void RunOnce(std::stop_token stop);
 
   Database& m_db;
-  const TFileBlobStore& m_blobs;
+  const TPackedBlobStore& m_blobs;
   std::function<void(const std::string&)> m_log;
   TPeriodicThread m_thread;  // last: started once the members above exist
 };

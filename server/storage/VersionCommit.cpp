@@ -95,7 +95,9 @@ BlobPlacement Place(TPendingVersion& v, bool known, bool heals, TBlobSync& sync)
 // transaction. A blob the database does not know yet is (re)placed from
 // the upload, so one left by a crash before its sync is never trusted. False
 // when a sync failed (the moves are undone then).
-bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch) {
+using TBatchSyncs = std::map<IBlobStore*, TBlobSync>;
+
+bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch, TBatchSyncs& syncs) {
   std::vector<std::string> shas;
   for (TPendingVersion* v : batch) shas.push_back(v->sha256);
   std::set<std::string> recorded, damaged, rows;
@@ -103,7 +105,6 @@ bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch) {
     auto lock = db.Lock();
     recorded = RecordedBlobs(db, shas, &damaged, &rows);
   }
-  std::map<IBlobStore*, TBlobSync> syncs;
   for (TPendingVersion* v : batch) {
     v->outcome = UploadOutcome::kIoError;
     v->placed = v->movedToBlobs = v->healedBlob = false;
@@ -114,7 +115,8 @@ bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch) {
     const bool heals = damaged.erase(v->sha256) > 0;
     TBlobSync& sync = syncs[&v->blobs];
     const BlobPlacement placement = Place(*v, known, heals, sync);
-    v->healedBlob = heals && placement == BlobPlacement::kMoved;
+    v->healedBlob =
+        heals && (placement == BlobPlacement::kMoved || placement == BlobPlacement::kCopied);
     switch (placement) {
       case BlobPlacement::kFailed:
         break;
@@ -122,8 +124,11 @@ bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch) {
         v->placed = true;
         break;
       case BlobPlacement::kMoved:
-        v->placed = v->movedToBlobs = true;
-        // The same bytes later in this batch use this file.
+        v->movedToBlobs = true;
+        [[fallthrough]];
+      case BlobPlacement::kCopied:
+        v->placed = true;
+        // The same bytes later in this batch use this blob.
         recorded.insert(v->sha256);
         break;
     }
@@ -134,8 +139,10 @@ bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch) {
   return synced;
 }
 
-// True when the batch's transaction committed.
-bool StoreAndCommit(Database& db, const std::vector<TPendingVersion*>& batch) {
+// True when the batch's transaction committed. The blob stores record
+// where the batch's contents went (the pack index) in the same transaction.
+bool StoreAndCommit(Database& db, const std::vector<TPendingVersion*>& batch,
+                    const TBatchSyncs& syncs) {
   try {
     Transaction tx(db);
     for (TPendingVersion* v : batch) {
@@ -150,6 +157,7 @@ bool StoreAndCommit(Database& db, const std::vector<TPendingVersion*>& batch) {
       // acknowledged.
       if (!db.InTransaction()) throw DatabaseError("the batch's transaction was rolled back");
     }
+    for (const auto& [blobs, sync] : syncs) blobs->Record(db, sync);
     tx.Commit();
     return true;
   } catch (const std::exception& e) {
@@ -192,7 +200,9 @@ void CommitVersions(Database& db, const std::vector<TCommitQueue::TJob*>& jobs) 
   }
   // Held until the batch settled: no blob of it is removed meanwhile.
   auto stripes = LockBlobStripes(shas);
-  const bool committed = PlaceBlobs(db, batch) && StoreAndCommit(db, batch);
+  TBatchSyncs syncs;
+  const bool committed = PlaceBlobs(db, batch, syncs) && StoreAndCommit(db, batch, syncs);
+  for (const auto& [blobs, sync] : syncs) blobs->Settle(sync, committed);
   Settle(batch, committed);
 }
 

@@ -1,6 +1,7 @@
 // Retention and the prune against the real server: what goes and what
 // stays, contents marked unused and used again, backups and restores while
-// prunes run, and a prune killed at its steps.
+// prunes run, and a prune killed at its steps (the compaction of packs
+// among them).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,17 +11,23 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "ServerProcess.h"
 #include "StoreCalls.h"
+#include "StoredContent.h"
 #include "storage/BlobStore.h"
 
 namespace solvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// One minute in a packed date-time: each new version of a file is dated a
+// minute after the last (a step of one would overflow the seconds).
+constexpr std::int64_t kMinute = 32;
 
 // Statements on the server's database beside the running server.
 class TDb {
@@ -50,20 +57,21 @@ class TDb {
   sqlite3* m_db = nullptr;
 };
 
-fs::path BlobPath(const fs::path& dataDir, const std::string& sha) {
-  return dataDir / "blobs" / sha.substr(0, 2) / sha;
-}
-
 class Prune : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.Start());
     server.AddUser("u", "pw", {"--can-delete", "--space", "100"});
-    ASSERT_TRUE(client.Connect(server.Port()));
-    ASSERT_TRUE(client.Login("u", "pw"));
+    SignIn();
     db.emplace(server.DataDir() / "solvane.db");
   }
 
+  // A new connection and session (after a restart of the server).
+  void SignIn() {
+    session = std::make_unique<TTestClient>();
+    ASSERT_TRUE(session->Connect(server.Port()));
+    ASSERT_TRUE(session->Login("u", "pw"));
+  }
   std::string Admin(const std::vector<std::string>& args) {
     auto r = server.Admin(args);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -72,17 +80,21 @@ class Prune : public ::testing::Test {
   // Backs up f with this content as a new version dated `daysAgo` days back.
   void BackupDated(TFileSpec& f, const std::string& content, int daysAgo) {
     f.content = content;
-    ++f.date;
-    Backup(client, f);
+    f.date += kMinute;
+    Backup(*session, f);
     db->Exec("UPDATE versions SET stored_at = datetime('now', 'localtime', '-" +
              std::to_string(daysAgo) + " days') WHERE id = (SELECT MAX(id) FROM versions)");
   }
   void Remove(const TFileSpec& f) {
     TQorPack p = RemoveRequest(f.user, f.kind, f.folder, f.name, false);
-    ASSERT_TRUE(client.CallOk(p));
+    ASSERT_TRUE(session->CallOk(p));
   }
+  // The content has its row, and its file or pack where the row says.
   bool Stored(const std::string& content) {
-    return fs::exists(BlobPath(server.DataDir(), server::Sha256Hex(content)));
+    std::vector<std::string> row;
+    return QueryStore(server.DataDir(), "SELECT 1 FROM blobs WHERE sha256 = ?",
+                      server::Sha256Hex(content), row) &&
+           fs::exists(StoredAt(server.DataDir(), content).file);
   }
   void ExpectVerifyClean() {
     auto r = server.Admin({"verify"});
@@ -94,7 +106,7 @@ class Prune : public ::testing::Test {
   }
 
   TServerProcess server;
-  TTestClient client;
+  std::unique_ptr<TTestClient> session;
   std::optional<TDb> db;
 };
 
@@ -135,10 +147,10 @@ TEST_F(Prune, RetentionAndTheRecycleBinDecideWhatGoesAndTheStoreStaysSound) {
   EXPECT_FALSE(Stored(v2));
   EXPECT_FALSE(Stored(gone.content));
   for (const std::string& kept : {v1, v3, v4, binned.content}) EXPECT_TRUE(Stored(kept));
-  EXPECT_EQ(Restore(client, a), v4);
-  EXPECT_EQ(Restore(client, a, 3000, a.date - 1), v3);
-  EXPECT_EQ(Restore(client, b), v1);
-  const auto trash = ShowTrash(client, "u", 100).rows;
+  EXPECT_EQ(Restore(*session, a), v4);
+  EXPECT_EQ(Restore(*session, a, 3000, a.date - kMinute), v3);
+  EXPECT_EQ(Restore(*session, b), v1);
+  const auto trash = ShowTrash(*session, "u", 100).rows;
   ASSERT_EQ(trash.size(), 1u);
   EXPECT_EQ(trash[0].at("ObjectName"), "binned.txt");
   ExpectUsedSpaceIsTheSumOfVersions();
@@ -181,25 +193,36 @@ TEST_F(Prune, APolicysRetentionAppliesToItsUsersOnly) {
   EXPECT_EQ(db->Int("SELECT COUNT(*) FROM retention"), 1) << "the policy's rules went with it";
 }
 
-// A content marked unused whose bytes a killed prune deleted already: the
-// same content backed up again is stored again and is no longer marked.
+// A content marked unused and backed up again during the grace period is
+// stored again and no longer marked: a small one gets a fresh pack entry, a
+// large one's blob file, which a killed prune may have deleted already, is
+// written again.
 TEST_F(Prune, ContentArrivingDuringTheGracePeriodIsUsedAgain) {
   Admin({"retention", "set", "--keep-last", "1"});
-  const std::string old = Bytes(70000, 7);
-  TFileSpec a{"u", 100, "C:/d", "a.txt"}, copy{"u", 100, "C:/e", "copy.txt"};
-  BackupDated(a, old, 1);
-  BackupDated(a, Bytes(70000, 8), 0);
-  Admin({"prune"});
-  const std::string sha = server::Sha256Hex(old);
-  ASSERT_EQ(db->Int("SELECT COUNT(*) FROM blobs WHERE unused_since IS NOT NULL AND sha256 = '" +
-                    sha + "'"),
-            1);
-  fs::remove(BlobPath(server.DataDir(), sha));
+  for (const std::size_t size : {std::size_t{70000}, std::size_t{600000}}) {
+    SCOPED_TRACE(size);
+    const std::string old = Bytes(size, 7), sha = server::Sha256Hex(old);
+    TFileSpec a{"u", 100, "C:/d", std::to_string(size) + "a.txt"},
+        copy{"u", 100, "C:/e", std::to_string(size) + "copy.txt"};
+    BackupDated(a, old, 1);
+    BackupDated(a, Bytes(size, 8), 0);
+    Admin({"prune"});
+    ASSERT_EQ(db->Int("SELECT COUNT(*) FROM blobs WHERE unused_since IS NOT NULL AND sha256 = '" +
+                      sha + "'"),
+              1);
+    const TStoredAt was = StoredAt(server.DataDir(), old);
+    if (was.contentOffset < 0) fs::remove(was.file);
 
-  BackupDated(copy, old, 0);
-  EXPECT_EQ(db->Int("SELECT COUNT(*) FROM blobs WHERE unused_since IS NOT NULL"), 0);
-  Admin({"prune", "--grace", "0"});
-  EXPECT_EQ(Restore(client, copy), old);
+    BackupDated(copy, old, 0);
+    EXPECT_EQ(db->Int("SELECT COUNT(*) FROM blobs WHERE unused_since IS NOT NULL"), 0);
+    const TStoredAt now = StoredAt(server.DataDir(), old);
+    EXPECT_EQ(now.contentOffset < 0, was.contentOffset < 0);
+    if (was.contentOffset >= 0)
+      EXPECT_TRUE(now.file != was.file || now.contentOffset != was.contentOffset)
+          << "a fresh entry";
+    Admin({"prune", "--grace", "0"});
+    EXPECT_EQ(Restore(*session, copy), old);
+  }
   ExpectVerifyClean();
 }
 
@@ -221,7 +244,7 @@ TEST_F(Prune, BackupsAndRestoresRunThroughPrunes) {
   for (std::uint32_t round = 0; round < 15 && !HasFailure(); ++round)
     for (std::size_t i = 0; i < files.size(); ++i) {
       BackupDated(files[i], Bytes(2000 + i, round * 100 + i), 0);
-      EXPECT_EQ(Restore(client, files[i]), files[i].content);
+      EXPECT_EQ(Restore(*session, files[i]), files[i].content);
     }
   done = true;
   pruner.join();
@@ -253,8 +276,9 @@ TEST_F(Prune, TheServerPrunesOnItsSchedule) {
   EXPECT_NE(Admin({"stats"}).find("removed 1 versions (900 bytes)"), std::string::npos);
 }
 
-// `admin prune` killed when it reaches a step: the store still has every
-// content a version uses, and the next prune completes the work.
+// `admin prune` killed when it reaches a step, or some moments into the
+// compaction of packs: the store still has every content a version uses,
+// and the next prune completes the work.
 TEST_F(Prune, KilledAtAnyStepLosesNoContentAVersionUses) {
   Admin({"retention", "set", "--keep-last", "2"});
   std::vector<TFileSpec> files;
@@ -264,8 +288,7 @@ TEST_F(Prune, KilledAtAnyStepLosesNoContentAVersionUses) {
     for (int v = 0; v < 3; ++v)
       for (auto& f : files) BackupDated(f, Bytes(1500, ++seed), 0);
   };
-  for (const char* step : {"removing the versions", "marking contents", "deleting contents"}) {
-    addVersions();
+  auto killPrune = [&](const std::string& step, std::chrono::microseconds after) {
     int err[2];
     ASSERT_EQ(::pipe(err), 0);
     const pid_t pid = ::fork();
@@ -279,16 +302,32 @@ TEST_F(Prune, KilledAtAnyStepLosesNoContentAVersionUses) {
     std::string said;
     char c;
     while (said.find(step) == std::string::npos && ::read(err[0], &c, 1) == 1) said += c;
+    std::this_thread::sleep_for(after);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     ::close(err[0]);
     EXPECT_NE(said.find(step), std::string::npos) << said;
     ExpectVerifyClean();
-    for (const auto& f : files) EXPECT_EQ(Restore(client, f), f.content) << step << f.name;
+    for (const auto& f : files) EXPECT_EQ(Restore(*session, f), f.content) << step << f.name;
+  };
+  for (const char* step : {"removing the versions", "marking contents", "deleting contents"}) {
+    addVersions();
+    killPrune(step, std::chrono::microseconds(0));
+  }
+  // Only sealed packs are rewritten: a restart seals the server's open one,
+  // whose older versions the prune then lets go.
+  for (const int micros : {0, 300, 1000, 3000, 10000}) {
+    addVersions();
+    ASSERT_TRUE(server.Restart());
+    SignIn();
+    killPrune("rewriting packs", std::chrono::microseconds(micros));
   }
   Admin({"prune", "--grace", "0"});
   EXPECT_EQ(db->Int("SELECT COUNT(*) FROM versions"), 80);
   EXPECT_EQ(db->Int("SELECT COUNT(*) FROM blobs"), 80);
+  EXPECT_EQ(db->Int("SELECT COUNT(*) FROM packs WHERE state = 1 AND (size - live) * 5 >= size"), 0)
+      << "the last prune rewrote the packs the killed ones left";
+  EXPECT_NE(Admin({"stats"}).find("packs"), std::string::npos);
   ExpectUsedSpaceIsTheSumOfVersions();
   ExpectVerifyClean();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The file blob store, with placing failing for chosen contents (a full
-// disk), the sync failing on request and something done just before the
-// next sync; everything else goes to the real store.
+// A real blob store (the file store, or the data directory's store with its
+// packs), with placing failing for chosen contents (a full disk), the sync
+// failing on request and something done just before the next sync;
+// everything else goes to the real store.
 
 #include <filesystem>
 #include <functional>
@@ -15,7 +16,7 @@ namespace solvane::server {
 
 class TFlakyBlobs : public IBlobStore {
  public:
-  explicit TFlakyBlobs(TFileBlobStore& real) : m_real(real) {}
+  explicit TFlakyBlobs(IBlobStore& real) : m_real(real) {}
   bool failAll = false;               // every placement fails
   std::set<std::string> failPlacing;  // hashes whose placement fails
   bool failSync = false;
@@ -36,6 +37,8 @@ class TFlakyBlobs : public IBlobStore {
     if (auto once = std::exchange(beforeSync, nullptr)) once();
     return !failSync && m_real.Sync(sync);
   }
+  void Record(Database& db, const TBlobSync& sync) override { m_real.Record(db, sync); }
+  void Settle(const TBlobSync& sync, bool committed) override { m_real.Settle(sync, committed); }
   bool Has(const std::string& h) const override { return m_real.Has(h); }
   BlobPlacement Replace(const std::filesystem::path& f, const std::string& h,
                         TBlobSync& sync) override {
@@ -53,7 +56,7 @@ class TFlakyBlobs : public IBlobStore {
 
  private:
   bool Fails(const std::string& h) const { return failAll || failPlacing.count(h) > 0; }
-  TFileBlobStore& m_real;
+  IBlobStore& m_real;
 };
 
 }  // namespace solvane::server
