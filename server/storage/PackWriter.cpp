@@ -63,6 +63,9 @@ bool TPackWriter::OpenNewPack() {
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       std::cerr << "cannot create pack " << file.string() << std::endl;
+      Transaction tx(db);  // the row goes again: no pack is behind it
+      Statement(db, "DELETE FROM packs WHERE id = ? AND size = 0").Bind(1, id).Run();
+      tx.Commit();
       return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,6 +1,7 @@
 #include "storage/PackedBlobStore.h"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "storage/PackFormat.h"
@@ -25,9 +26,16 @@ bool TPackedBlobStore::Recorded(const std::string& h, const TBlobSync& sync) con
   return sync.packed.count(h) || m_packs.Locate(h).has_value();
 }
 
+// A database that cannot record a new pack (a full disk) fails the
+// placement like a failed write.
 BlobPlacement TPackedBlobStore::Append(std::string_view bytes, const std::string& h,
                                        TBlobSync& sync, BlobPlacement done) {
-  auto at = m_packs.UploadWriter().Append(h, bytes);
+  std::optional<TPackLocation> at;
+  try {
+    at = m_packs.UploadWriter().Append(h, bytes);
+  } catch (const DatabaseError& e) {
+    std::cerr << "no pack for " << h << ": " << e.what() << std::endl;
+  }
   if (!at) return BlobPlacement::kFailed;
   sync.packed[h] = *at;
   if (m_files.Has(h)) sync.filesPacked.insert(h);
