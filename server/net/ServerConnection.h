@@ -63,9 +63,8 @@ class TServerConnection : public std::enable_shared_from_this<TServerConnection>
  public:
   // tls: the server's context; used only when the peer starts a handshake.
   TServerConnection(asio::ip::tcp::socket socket, asio::ssl::context& tls,
-                    const TServerConfig& config, TServices& services,
-                    const TDispatcher& dispatcher, asio::thread_pool& workers,
-                    TConnectionManager& manager);
+                    const TServerConfig& config, TServices& services, const TDispatcher& dispatcher,
+                    asio::thread_pool& workers, TConnectionManager& manager);
 
   void Start();
   void Stop();

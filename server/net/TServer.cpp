@@ -52,8 +52,8 @@ void TServer::Accept() {
     if (!m_acceptor.is_open()) return;
     if (!ec) {
       s.set_option(tcp::no_delay(true), ec);
-      m_manager.Start(std::make_shared<TServerConnection>(std::move(s), *m_tls, m_config, m_services,
-                                                          m_dispatcher, m_workers, m_manager));
+      m_manager.Start(std::make_shared<TServerConnection>(
+          std::move(s), *m_tls, m_config, m_services, m_dispatcher, m_workers, m_manager));
     }
     Accept();
   });

@@ -384,7 +384,9 @@ TEST_F(VersionBatchTest, AMarkedContentUploadedAgainIsPlacedAgainAndItsRowFollow
     const auto after = where(sha);
     EXPECT_EQ(after[2], -1) << "no longer marked";
     EXPECT_EQ(after[0] >= 0, c.packed);
-    if (c.packed) EXPECT_NE(after, before);
+    if (c.packed) {
+      EXPECT_NE(after, before);
+    }
     EXPECT_EQ(dir.Blobs().Files().Has(sha), !c.packed);
     Statement live(dir.Db(),
                    "SELECT (SELECT COALESCE(SUM(live), 0) FROM packs), "
