@@ -232,7 +232,8 @@ TEST_F(SessionApi, MailMessageThenItsFolderGoIntoTheRecycleBin) {
 
   ASSERT_TRUE(api::BrowerRemoveMCMessage(ann->Link(), folder, "1.eml", 13, 673253408));
   EXPECT_EQ(StoredMessages(raw), std::vector<std::string>{"2.eml"});
-  const api::TApiStatus again = api::BrowerRemoveMCMessage(ann->Link(), folder, "1.eml", 13, 673253408);
+  const api::TApiStatus again =
+      api::BrowerRemoveMCMessage(ann->Link(), folder, "1.eml", 13, 673253408);
   EXPECT_EQ(again.failure, api::TApiFailure::Refused) << "removed once only";
 
   ASSERT_TRUE(api::BrowerRemoveMCFolder(ann->Link(), folder));

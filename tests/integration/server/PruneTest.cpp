@@ -217,9 +217,10 @@ TEST_F(Prune, ContentArrivingDuringTheGracePeriodIsUsedAgain) {
     EXPECT_EQ(db->Int("SELECT COUNT(*) FROM blobs WHERE unused_since IS NOT NULL"), 0);
     const TStoredAt now = StoredAt(server.DataDir(), old);
     EXPECT_EQ(now.contentOffset < 0, was.contentOffset < 0);
-    if (was.contentOffset >= 0)
+    if (was.contentOffset >= 0) {
       EXPECT_TRUE(now.file != was.file || now.contentOffset != was.contentOffset)
           << "a fresh entry";
+    }
     Admin({"prune", "--grace", "0"});
     EXPECT_EQ(Restore(*session, copy), old);
   }
@@ -315,13 +316,18 @@ TEST_F(Prune, KilledAtAnyStepLosesNoContentAVersionUses) {
     killPrune(step, std::chrono::microseconds(0));
   }
   // Only sealed packs are rewritten: a restart seals the server's open one,
-  // whose older versions the prune then lets go.
+  // whose older versions the prune then lets go. A prune that ends records
+  // its run: one that did not was killed within the compaction.
+  int midway = 0;
   for (const int micros : {0, 300, 1000, 3000, 10000}) {
     addVersions();
     ASSERT_TRUE(server.Restart());
     SignIn();
+    const std::int64_t runs = db->Int("SELECT COUNT(*) FROM prune_runs");
     killPrune("rewriting packs", std::chrono::microseconds(micros));
+    midway += db->Int("SELECT COUNT(*) FROM prune_runs") == runs ? 1 : 0;
   }
+  EXPECT_GT(midway, 0) << "no kill fell within a compaction";
   Admin({"prune", "--grace", "0"});
   EXPECT_EQ(db->Int("SELECT COUNT(*) FROM versions"), 80);
   EXPECT_EQ(db->Int("SELECT COUNT(*) FROM blobs"), 80);

@@ -14,14 +14,14 @@
 #include <thread>
 
 #include "ServerProcess.h"
+#include "api/TaskApi.h"
+#include "client/Unit_Login.h"
+#include "client/Unit_PublicInfo.h"
 #include "engine/TaskEngine.h"
 #include "platform/AutoRun.h"
 #include "platform/MemoryRegistry.h"
 #include "platform/NetworkInfo.h"
-#include "client/Unit_Login.h"
-#include "client/Unit_PublicInfo.h"
 #include "tasks/TTaskObject_File.h"
-#include "api/TaskApi.h"
 
 namespace solvane::testing {
 namespace {
