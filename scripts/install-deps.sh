@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-wqy-microhei
   clang libclang-rt-14-dev
   file desktop-file-utils
+  sqlite3 gnuplot-nox  # bench/simulated_year.sh: version dates, the plot of stored bytes
 )
 
 missing=()

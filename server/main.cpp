@@ -1,4 +1,5 @@
 // solvane-server --data DIR [--listen HOST:PORT] [--verify-every HOURS]
+//                [--prune-every HOURS] [--prune-grace MINUTES]\n"
 // solvane-server admin --data DIR <command> ...
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "net/TlsIdentity.h"
 #include "protocol/Dispatcher.h"
 #include "storage/DataDirectory.h"
+#include "storage/PruneSchedule.h"
 #include "storage/VerifySchedule.h"
 
 using namespace solvane::server;
@@ -27,6 +29,7 @@ int Usage(std::ostream& os, int code) {
   os << "usage: solvane-server --data DIR [--listen HOST:PORT] [--idle-timeout SECONDS]\n"
         "                     [--tls off|optional|required] [--tls-cert FILE --tls-key FILE]\n"
         "                     [--verify-every HOURS] [--memory-limit MB]\n"
+        "                     [--prune-every HOURS|0] [--prune-grace MINUTES]\n"
         "       solvane-server admin --data DIR <command> (see: solvane-server admin --help)\n";
   return code;
 }
@@ -53,7 +56,9 @@ int RunAdmin(int argc, char** argv) {
   RegisterAdminAuthCommands(registry);
   RegisterAdminTlsCommands(registry);
   RegisterAdminVerifyCommands(registry);
+  RegisterAdminStoreCommands(registry);
   RegisterAdminThrottleCommands(registry);
+  RegisterAdminRetentionCommands(registry);
   return registry.Run(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
 }
 
@@ -82,11 +87,36 @@ std::optional<std::chrono::milliseconds> ParseHours(const std::string& text) {
   return std::chrono::milliseconds(static_cast<std::int64_t>(hours * 3600 * 1000));
 }
 
+// How the server prunes: every 24 hours by default, contents unused for an
+// hour deleted.
+struct TPruneSettings {
+  std::optional<std::chrono::milliseconds> every = std::chrono::hours(24);
+  std::chrono::seconds grace = std::chrono::hours(1);
+};
+
+// --prune-every HOURS (0: never) or --prune-grace MINUTES; false when the
+// value is not one.
+bool ParsePruneOption(const std::string& option, const std::string& value, TPruneSettings& s) {
+  if (option == "--prune-grace") {
+    auto minutes = ParseWholeNumber(value);
+    if (!minutes || *minutes > 100'000'000) return false;
+    s.grace = std::chrono::minutes(*minutes);
+    return true;
+  }
+  if (value == "0") {
+    s.every.reset();
+    return true;
+  }
+  s.every = ParseHours(value);
+  return s.every.has_value();
+}
+
 int RunServer(int argc, char** argv) {
   ReturnLargeBuffersToTheSystem();
   TServerConfig cfg;
   std::optional<std::chrono::milliseconds> verifyEvery;
   std::string verifyHours;
+  TPruneSettings prune;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool hasValue = i + 1 < argc;
@@ -130,6 +160,12 @@ int RunServer(int argc, char** argv) {
         std::cerr << "error: --verify-every takes a number of hours\n";
         return 2;
       }
+    } else if ((a == "--prune-every" || a == "--prune-grace") && hasValue) {
+      if (!ParsePruneOption(a, argv[++i], prune)) {
+        std::cerr << "error: --prune-every takes a number of hours (0: never), --prune-grace "
+                     "a whole number of minutes\n";
+        return 2;
+      }
     } else {
       std::cerr << "error: unexpected argument '" << a << "'\n";
       return Usage(std::cerr, 2);
@@ -158,6 +194,11 @@ int RunServer(int argc, char** argv) {
           dir.Db(), dir.Blobs(), *verifyEvery,
           [](const std::string& lines) { std::cerr << lines << std::flush; });
     }
+    std::unique_ptr<TPruneSchedule> pruning;
+    if (prune.every)
+      pruning = std::make_unique<TPruneSchedule>(
+          dir.Db(), dir.Blobs(), dir.Packs(), *prune.every, prune.grace,
+          [](const std::string& line) { std::cerr << line << std::flush; });
     if (initialPassword)
       std::cout << "created administrator 'admin' with initial password: " << *initialPassword
                 << std::endl;

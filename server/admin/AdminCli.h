@@ -71,6 +71,8 @@ void RegisterAdminAuthCommands(TAdminRegistry& r);
 void RegisterAdminTlsCommands(TAdminRegistry& r);
 void RegisterAdminVerifyCommands(TAdminRegistry& r);
 void RegisterAdminThrottleCommands(TAdminRegistry& r);
+void RegisterAdminRetentionCommands(TAdminRegistry& r);
+void RegisterAdminStoreCommands(TAdminRegistry& r);
 
 // Shared parsing for options: "0"/"1" switches and whole numbers.
 std::optional<bool> ParseSwitch(const std::string& text);

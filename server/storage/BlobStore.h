@@ -5,25 +5,34 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "storage/FileSystemSync.h"
+#include "storage/PackStore.h"
 
 namespace solvane::server {
 
 // Blobs placed since the last sync: what must reach the disk before a
 // version may refer to them (for files, the folders whose entries changed;
-// none: nothing to sync).
+// none: nothing to sync), and where the contents appended to packs went,
+// for the index rows of the same transaction as the versions.
 struct TBlobSync {
   std::set<std::filesystem::path> folders;
+  std::map<std::string, TPackLocation> packed;
+  // Contents kept as blob files that were placed again into a pack (the
+  // prune had marked them unused): their rows move to the entries, and the
+  // files are deleted once the batch committed.
+  std::set<std::string> filesPacked;
 };
 
 enum class BlobPlacement {
   kMoved,    // the file (or the bytes given) is the blob now
   kPresent,  // the blob is recorded and in place; the file was left where it is
+  kCopied,   // the file's bytes are in the store now; the file was left where it is
   kFailed,   // I/O failure; the file was left where it is
 };
 
@@ -55,6 +64,11 @@ class IBlobStore {
   virtual bool Unplace(const std::string& sha256Hex, const std::filesystem::path& file) = 0;
   // Makes the placements noted in `sync` durable. False on I/O failure.
   virtual bool Sync(const TBlobSync& sync) = 0;
+  // Inside the transaction that stores the versions (after their blob
+  // rows): records where the placements went. Then Settle, after that
+  // transaction, with whether it committed.
+  virtual void Record(Database&, const TBlobSync&) {}
+  virtual void Settle(const TBlobSync&, bool /*committed*/) {}
   virtual bool Has(const std::string& sha256Hex) const = 0;
   // Reads up to size bytes at offset into out, and the whole blob's length
   // as the file read has it into blobSize; false when the blob is missing or
@@ -62,6 +76,10 @@ class IBlobStore {
   virtual bool Read(const std::string& sha256Hex, std::uint64_t offset, std::size_t size,
                     std::string& out, std::uint64_t& blobSize) const = 0;
   virtual std::optional<std::uint64_t> Size(const std::string& sha256Hex) const = 0;
+  // Frees the bytes of a content whose blobs row is gone (deleted and
+  // committed by the caller): a blob file is deleted. A packed entry became
+  // dead bytes of its pack with the row's deletion already (the packs.live
+  // triggers) and is reclaimed by the pack's compaction.
   virtual bool Remove(const std::string& sha256Hex) = 0;
 };
 

@@ -10,6 +10,8 @@ TDataDirectory::TDataDirectory(const std::filesystem::path& dir) : m_dir(dir) {
                                std::filesystem::perm_options::replace);
   m_db = std::make_unique<Database>(dir / "solvane.db");
   m_blobs = std::make_unique<TFileBlobStore>(dir / "blobs");
+  m_packs = std::make_unique<TPackStore>(*m_db, dir / "packs");
+  m_store = std::make_unique<TPackedBlobStore>(*m_blobs, *m_packs);
   m_staging = std::make_unique<TStagingArea>(dir / "staging");
 }
 

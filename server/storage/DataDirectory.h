@@ -1,6 +1,8 @@
 #pragma once
-// The server's data directory: solvane.db (metadata), blobs/ (contents),
-// staging/ (uploads in progress). Opening it creates what is missing.
+// The server's data directory: solvane.db (metadata), packs/ (small
+// contents), blobs/ (larger contents, one file each), staging/ (uploads in
+// progress). Opening it creates what is missing and settles the packs a
+// crash left open (storage/PackStore.h).
 
 #include <filesystem>
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "storage/BlobStore.h"
 #include "storage/Database.h"
+#include "storage/PackedBlobStore.h"
 #include "storage/StagingArea.h"
 
 namespace solvane::server {
@@ -19,7 +22,8 @@ class TDataDirectory {
 
   const std::filesystem::path& Path() const { return m_dir; }
   Database& Db() { return *m_db; }
-  TFileBlobStore& Blobs() { return *m_blobs; }
+  TPackedBlobStore& Blobs() { return *m_store; }
+  TPackStore& Packs() { return *m_packs; }
   TStagingArea& Staging() { return *m_staging; }
 
   // When the store has no user yet: creates the administrator "admin" with a
@@ -30,6 +34,8 @@ class TDataDirectory {
   std::filesystem::path m_dir;
   std::unique_ptr<Database> m_db;
   std::unique_ptr<TFileBlobStore> m_blobs;
+  std::unique_ptr<TPackStore> m_packs;
+  std::unique_ptr<TPackedBlobStore> m_store;
   std::unique_ptr<TStagingArea> m_staging;
 };
 

@@ -31,15 +31,18 @@ std::vector<std::unique_lock<std::mutex>> LockBlobStripes(const std::vector<std:
 }
 
 std::set<std::string> RecordedBlobs(Database& db, const std::vector<std::string>& sha256s,
-                                    std::set<std::string>* damaged) {
+                                    std::set<std::string>* damaged, std::set<std::string>* rows) {
   std::set<std::string> recorded;
-  Statement st(db, "SELECT damaged_at IS NOT NULL FROM blobs WHERE sha256 = ?");
+  Statement st(db,
+               "SELECT damaged_at IS NOT NULL, unused_since IS NOT NULL FROM blobs "
+               "WHERE sha256 = ?");
   for (const auto& sha : sha256s) {
     st.Reset();
     st.Bind(1, sha);
     if (!st.Step()) continue;
-    recorded.insert(sha);
+    if (st.Int(1) == 0) recorded.insert(sha);
     if (damaged && st.Int(0) != 0) damaged->insert(sha);
+    if (rows) rows->insert(sha);
   }
   return recorded;
 }

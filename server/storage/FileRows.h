@@ -29,11 +29,15 @@ std::optional<TVersion> NewestVersionOf(Database& db, std::int64_t objectId);
 bool ExceedsQuota(Database& db, const std::string& user, std::int64_t bytes);
 // What an upload says of its object (a mail message's description).
 void KeepCargo(Database& db, std::int64_t objectId, const TUploadSegment& u);
-// The hashes among `sha256s` that have a blob row. A row is written only
-// in the transaction of a version whose blob was on disk before it. Those
-// marked damaged are also added to *damaged when given.
+// The hashes among `sha256s` that have a blob row not marked unused by the
+// prune. A row is written only in the transaction of a version whose blob
+// was on disk before it; a marked one's bytes may be deleted at any moment
+// (or were, by a prune killed before it committed), so they are placed
+// again. Those marked damaged are also added to *damaged, and every hash
+// with a row, marked or not, to *rows, when given.
 std::set<std::string> RecordedBlobs(Database& db, const std::vector<std::string>& sha256s,
-                                    std::set<std::string>* damaged = nullptr);
+                                    std::set<std::string>* damaged = nullptr,
+                                    std::set<std::string>* rows = nullptr);
 // The current local time as a packed DOS date-time.
 std::int64_t NowAsDosDateTime();
 

@@ -43,9 +43,9 @@ const std::vector<SchemaGroup>& AllSchemaGroups() {
 }
 
 const std::vector<SchemaMigration>& AllSchemaMigrations() {
-  static const std::vector<SchemaMigration> steps = {kUsedSpaceMigration, kRunRepeatsMigration,
-                                                     kRunOutcomeMigration, kDamagedMigration,
-                                                     kSignInMigration};
+  static const std::vector<SchemaMigration> steps = {
+      kUsedSpaceMigration, kRunRepeatsMigration, kRunOutcomeMigration, kDamagedMigration,
+      kSignInMigration,    kPacksMigration,      kRetentionMigration};
   return steps;
 }
 

@@ -19,5 +19,8 @@ extern const SchemaMigration kRunRepeatsMigration;  // 3: several runs under one
 extern const SchemaMigration kRunOutcomeMigration;  // 5: how a run ended beyond its counters
 extern const SchemaMigration kDamagedMigration;     // 6: contents found damaged, and their heals
 extern const SchemaMigration kSignInMigration;      // 7: sign-in limits and known devices
+extern const SchemaMigration kPacksMigration;       // 8: small contents in pack files
+extern const SchemaMigration
+    kRetentionMigration;  // 9: retention rules, marks of unused contents, prune runs
 
 }  // namespace solvane::server

@@ -15,6 +15,7 @@
 
 #include "storage/BlobHealth.h"
 #include "storage/FileStore.h"
+#include "storage/PackVerifier.h"
 
 namespace solvane::server {
 
@@ -32,6 +33,7 @@ struct TUsedBlob {
   std::int64_t maxSize = 0;
   std::optional<std::int64_t> recordedSize;  // the blob table's row
   bool markedDamaged = false;                // found damaged before, not healed since
+  std::optional<TPackLocation> packed;       // where the index puts it in a pack
 };
 
 bool IsHashName(const std::string& s) {
@@ -47,16 +49,18 @@ fs::path BlobRoot(const TFileBlobStore& blobs) {
 std::vector<TUsedBlob> ReadUsedBlobs(Database& db, std::uint64_t& versions) {
   auto lock = db.Lock();
   Statement st(db,
-               "SELECT v.sha256, COUNT(*), MIN(v.size), MAX(v.size), "
-               "(SELECT b.size FROM blobs b WHERE b.sha256 = v.sha256), "
-               "(SELECT b.damaged_at IS NOT NULL FROM blobs b WHERE b.sha256 = v.sha256) "
-               "FROM versions v GROUP BY v.sha256");
+               "SELECT v.sha256, COUNT(*), MIN(v.size), MAX(v.size), b.size, "
+               "b.damaged_at IS NOT NULL, b.pack_id, b.pack_offset "
+               "FROM versions v LEFT JOIN blobs b ON b.sha256 = v.sha256 GROUP BY v.sha256");
   std::vector<TUsedBlob> out;
   versions = 0;
   while (st.Step()) {
     TUsedBlob b{st.Text(0), static_cast<std::uint64_t>(st.Int(1)), st.Int(2), st.Int(3), {}};
     if (!st.IsNull(4)) b.recordedSize = st.Int(4);
     b.markedDamaged = !st.IsNull(5) && st.Int(5) != 0;
+    if (!st.IsNull(6))
+      b.packed = TPackLocation{st.Int(6), static_cast<std::uint64_t>(st.Int(7)),
+                               static_cast<std::uint64_t>(b.recordedSize.value_or(0))};
     versions += b.versions;
     out.push_back(std::move(b));
   }
@@ -81,6 +85,13 @@ std::vector<TVersionUse> ReadUses(Database& db, const std::string& sha256) {
 bool IsUsed(Database& db, const std::string& sha256) {
   auto lock = db.Lock();
   Statement st(db, "SELECT 1 FROM versions WHERE sha256 = ? LIMIT 1");
+  st.Bind(1, sha256);
+  return st.Step();
+}
+
+bool AwaitsPrune(Database& db, const std::string& sha256) {
+  auto lock = db.Lock();
+  Statement st(db, "SELECT 1 FROM blobs WHERE sha256 = ? AND unused_since IS NOT NULL");
   st.Bind(1, sha256);
   return st.Step();
 }
@@ -156,8 +167,35 @@ void NoteFoundSound(Database& db, const TUsedBlob& blob) {
   tx.Commit();
 }
 
-void CheckUsedBlobs(Database& db, const TFileBlobStore& blobs, const std::vector<TUsedBlob>& used,
+BlobDamage DamageOf(TEntryDamage::Kind kind) {
+  switch (kind) {
+    case TEntryDamage::kWrongSize:
+      return BlobDamage::kWrongSize;
+    case TEntryDamage::kWrongHash:
+      return BlobDamage::kWrongHash;
+    default:
+      return BlobDamage::kMissing;
+  }
+}
+
+// A content in a pack: its entry's header where the index says, and its
+// bytes when it is hashed again. True when it was hashed.
+bool CheckPackedBlob(Database& db, TPackStore& packs, const TUsedBlob& b, bool hash,
+                     TVerifyReport& report) {
+  const TEntryDamage d =
+      CheckPackedEntry(packs, *b.packed, b.sha256, static_cast<std::uint64_t>(b.minSize), hash);
+  if (d.kind == TEntryDamage::kNone) {
+    if (hash) NoteFoundSound(db, b);
+  } else {
+    AddProblem(db, report, DamageOf(d.kind), b, packs.PathOf(b.packed->pack), d.detail,
+               [](const TVersionUse&) { return true; });
+  }
+  return hash && d.kind != TEntryDamage::kMissing;
+}
+
+void CheckUsedBlobs(Database& db, const TPackedBlobStore& store, const std::vector<TUsedBlob>& used,
                     const TVerifyOptions& options, TVerifyReport& report) {
+  const TFileBlobStore& blobs = store.Files();
   const std::vector<bool> sample = ChooseSample(used.size(), options.samplePercent);
   std::uint64_t bytesTotal = 0, blobsTotal = 0, blobsDone = 0, bytesDone = 0;
   for (std::size_t i = 0; i < used.size(); ++i)
@@ -180,6 +218,17 @@ void CheckUsedBlobs(Database& db, const TFileBlobStore& blobs, const std::vector
                                       (b.minSize == b.maxSize ? "" : " to " + std::to_string(b.maxSize))
                                 : "the blob table has no row for it",
                  all);
+    if (b.packed) {
+      const bool hash = sample[i] || b.markedDamaged;
+      if (CheckPackedBlob(db, store.Packs(), b, hash, report)) {
+        ++report.blobsHashed;
+        report.bytesHashed += static_cast<std::uint64_t>(b.minSize);
+        bytesDone += static_cast<std::uint64_t>(b.minSize);
+      }
+      if (hash && options.progress)
+        options.progress(++blobsDone, blobsTotal, bytesDone, bytesTotal);
+      continue;
+    }
     std::error_code ec;
     if (!IsHashName(b.sha256) || !fs::is_regular_file(file, ec)) {
       AddProblem(db, report, BlobDamage::kMissing, b, file, "the blob file is missing", all);
@@ -276,8 +325,9 @@ void FindOrphans(Database& db, const TFileBlobStore& blobs,
     if (inPlace && used.count(name)) continue;
     const auto modified = it->last_write_time(ec);
     if (!ec && now - modified < options.orphanGrace) continue;
-    // Recorded after the first read of the versions: in use after all.
-    if (inPlace && IsUsed(db, name)) continue;
+    // Recorded after the first read of the versions: in use after all. A
+    // content the prune marked unused is its to delete, after its grace.
+    if (inPlace && (IsUsed(db, name) || AwaitsPrune(db, name))) continue;
     report.orphans.push_back({file, it->file_size(ec), {}, {}});
   }
   if (!options.repair) return;
@@ -360,20 +410,43 @@ const char* StoreWord(std::int64_t kind) {
 }  // namespace
 
 bool TVerifyReport::Damaged() const {
-  if (!problems.empty() || !databaseProblems.empty()) return true;
+  if (!problems.empty() || !databaseProblems.empty() || !packProblems.empty()) return true;
   return std::any_of(orphans.begin(), orphans.end(),
                      [](const TOrphanBlob& o) { return o.movedTo.empty(); });
 }
 
-TVerifyReport VerifyStore(Database& db, const TFileBlobStore& blobs, const TVerifyOptions& options) {
+// Repair, before the checks: a used content whose index row points at no
+// sound entry (or at no pack while no blob file holds it) gets the entry
+// the scan found. Returns whether any row changed.
+bool RepairIndex(const TPackedBlobStore& store, const TPackScan& scan,
+                 const std::vector<TUsedBlob>& used, TVerifyReport& report) {
+  for (const TUsedBlob& b : used) {
+    const bool lost = b.packed ? CheckPackedEntry(store.Packs(), *b.packed, b.sha256,
+                                                  static_cast<std::uint64_t>(b.minSize), false)
+                                         .kind != TEntryDamage::kNone
+                               : !store.Files().Has(b.sha256);
+    if (lost && RepairIndexRow(store.Packs(), scan, b.sha256))
+      report.indexRepaired.push_back(b.sha256);
+  }
+  return !report.indexRepaired.empty();
+}
+
+TVerifyReport VerifyStore(Database& db, const TPackedBlobStore& store,
+                          const TVerifyOptions& options) {
   TVerifyReport report;
-  const std::vector<TUsedBlob> used = ReadUsedBlobs(db, report.versions);
+  const TPackScan scan = ScanPacks(store.Packs());
+  report.packs = scan.packs;
+  report.packEntries = scan.entries;
+  report.packProblems = scan.problems;
+  std::vector<TUsedBlob> used = ReadUsedBlobs(db, report.versions);
+  if (options.repair && RepairIndex(store, scan, used, report))
+    used = ReadUsedBlobs(db, report.versions);
   report.blobsUsed = used.size();
-  CheckUsedBlobs(db, blobs, used, options, report);
+  CheckUsedBlobs(db, store, used, options, report);
   if (!report.cancelled) {
     std::unordered_set<std::string> usedNames;
     for (const auto& b : used) usedNames.insert(b.sha256);
-    FindOrphans(db, blobs, usedNames, options, report);
+    FindOrphans(db, store.Files(), usedNames, options, report);
     CheckDatabaseFile(db, report);
   }
   Transaction tx(db);
@@ -387,10 +460,15 @@ std::string VerifySummary(const TVerifyReport& r) {
   for (const auto& p : r.problems) (p.damage == BlobDamage::kMissing ? missing : damaged)++;
   for (const auto& o : r.orphans) moved += o.movedTo.empty() ? 0 : 1;
   std::ostringstream os;
-  os << "verify " << (r.cancelled ? "stopped early" : r.Damaged() ? "found damage" : "clean") << ": "
-     << r.versions << " versions, " << r.blobsUsed << " blobs in use, " << r.blobsHashed
+  os << "verify "
+     << (r.cancelled   ? "stopped early"
+         : r.Damaged() ? "found damage"
+                       : "clean")
+     << ": " << r.versions << " versions, " << r.blobsUsed << " blobs in use, " << r.blobsHashed
      << " re-hashed (" << r.bytesHashed << " bytes), " << missing << " missing, " << damaged
-     << " damaged, " << r.orphans.size() << " unused blob files";
+     << " damaged, " << r.orphans.size() << " unused blob files, " << r.packs << " packs ("
+     << r.packEntries << " entries, " << r.packProblems.size() << " damaged)";
+  if (!r.indexRepaired.empty()) os << ", " << r.indexRepaired.size() << " index rows rebuilt";
   if (moved) os << " (" << moved << " moved to quarantine)";
   if (!r.healed.empty()) os << ", " << r.healed.size() << " healed";
   os << ", database " << (r.databaseProblems.empty() ? "ok" : "DAMAGED");
@@ -416,6 +494,9 @@ void WriteVerifyReport(const TVerifyReport& r, std::ostream& os) {
     os << "healed: " << h.sha256 << " (" << h.size << " bytes): damaged since " << h.damagedAt
        << " (" << h.damage << "), healed " << h.healedAt << " by " << h.healedBy << "\n";
   for (const auto& d : r.databaseProblems) os << "database: " << d << "\n";
+  for (const auto& p : r.packProblems) os << "pack: " << p << "\n";
+  for (const auto& h : r.indexRepaired)
+    os << "repaired: index row of " << h << " rebuilt from the packs\n";
   os << VerifySummary(r) << "\n";
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // Checks a data directory against its own records: every version's blob is
-// present with the recorded size, blob contents still match their names
-// (all of them or a random share), no blob file lies unused, and SQLite finds
-// its database file sound. Repair only ever moves unused blob files into a
+// present with the recorded size (a blob file, or a sound entry of a pack
+// where the index says), blob contents still match their names (all of them
+// or a random share), every pack's entries run whole up to its committed
+// end, no blob file lies unused (one the prune marked
+// unused waits for it), and SQLite finds its database file sound.
+// Repair also points index rows that were lost (or point at no sound entry)
+// at an entry a scan of the packs finds. Repair only ever moves unused blob files into a
 // quarantine folder; a blob some version uses is never touched. A blob found
 // damaged or missing is marked so (storage/BlobHealth.h), for the next
 // backup of its bytes to heal; the report lists the heals since the last
@@ -19,6 +23,7 @@
 #include "storage/BlobHealth.h"
 #include "storage/BlobStore.h"
 #include "storage/Database.h"
+#include "storage/PackedBlobStore.h"
 
 namespace solvane::server {
 
@@ -79,6 +84,10 @@ struct TVerifyReport {
   std::uint64_t blobsHashed = 0;
   std::uint64_t bytesHashed = 0;
   std::uint64_t blobFiles = 0;
+  std::uint64_t packs = 0;
+  std::uint64_t packEntries = 0;
+  std::vector<std::string> packProblems;   // a pack missing or damaged
+  std::vector<std::string> indexRepaired;  // contents whose index row repair rebuilt
   std::vector<TBlobProblem> problems;
   std::vector<TOrphanBlob> orphans;
   std::vector<std::string> databaseProblems;  // integrity_check lines other than "ok"
@@ -96,7 +105,8 @@ struct TVerifyReport {
 // database. Takes the database lock only for short reads, so the server keeps
 // serving while its store is checked. Throws DatabaseError when the database
 // cannot be read at all.
-TVerifyReport VerifyStore(Database& db, const TFileBlobStore& blobs, const TVerifyOptions& options);
+TVerifyReport VerifyStore(Database& db, const TPackedBlobStore& blobs,
+                          const TVerifyOptions& options);
 
 // The report as the administrator reads it: one block per problem naming the
 // user, path and version concerned, then a summary line.

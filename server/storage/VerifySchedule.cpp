@@ -4,30 +4,14 @@
 
 namespace solvane::server {
 
-TVerifySchedule::TVerifySchedule(Database& db, const TFileBlobStore& blobs,
+TVerifySchedule::TVerifySchedule(Database& db, const TPackedBlobStore& blobs,
                                  std::chrono::milliseconds period,
                                  std::function<void(const std::string&)> log)
     : m_db(db),
       m_blobs(blobs),
-      m_period(period),
       m_log(std::move(log)),
-      m_thread([this](std::stop_token stop) { Loop(stop); }) {}
-
-TVerifySchedule::~TVerifySchedule() {
-  m_thread.request_stop();
-  m_wake.notify_all();
-}
-
-void TVerifySchedule::Loop(std::stop_token stop) {
-  for (;;) {
-    {
-      std::unique_lock lock(m_mutex);
-      m_wake.wait_for(lock, stop, m_period, [] { return false; });
-    }
-    if (stop.stop_requested()) return;
-    RunOnce(stop);
-  }
-}
+      m_thread([period] { return period; }, period,
+               [this](std::stop_token stop) { RunOnce(stop); }) {}
 
 void TVerifySchedule::RunOnce(std::stop_token stop) {
   std::ostringstream text;

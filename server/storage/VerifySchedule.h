@@ -4,13 +4,11 @@
 // each problem in full when there is one. Never repairs anything.
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <functional>
-#include <string>
 #include <stop_token>
-#include <thread>
+#include <string>
 
+#include "storage/PeriodicThread.h"
 #include "storage/StoreVerifier.h"
 
 namespace solvane::server {
@@ -19,24 +17,17 @@ class TVerifySchedule {
  public:
   // The first check runs one period after the start. log receives the
   // outcome of each run as whole lines, from the schedule's thread.
-  TVerifySchedule(Database& db, const TFileBlobStore& blobs, std::chrono::milliseconds period,
+  TVerifySchedule(Database& db, const TPackedBlobStore& blobs, std::chrono::milliseconds period,
                   std::function<void(const std::string&)> log);
-  // Stops the thread; a check in progress ends early.
-  ~TVerifySchedule();
-  TVerifySchedule(const TVerifySchedule&) = delete;
-  TVerifySchedule& operator=(const TVerifySchedule&) = delete;
+  // The destructor stops the thread; a check in progress ends early.
 
  private:
-  void Loop(std::stop_token stop);
   void RunOnce(std::stop_token stop);
 
   Database& m_db;
-  const TFileBlobStore& m_blobs;
-  std::chrono::milliseconds m_period;
+  const TPackedBlobStore& m_blobs;
   std::function<void(const std::string&)> m_log;
-  std::mutex m_mutex;
-  std::condition_variable_any m_wake;
-  std::jthread m_thread;  // last: started once the members above exist
+  TPeriodicThread m_thread;  // last: started once the members above exist
 };
 
 }  // namespace solvane::server

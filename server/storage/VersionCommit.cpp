@@ -56,6 +56,11 @@ void StoreVersion(Database& db, TPendingVersion& v) {
         .Bind(1, v.sha256)
         .Bind(2, u.size)
         .Run();
+    // The row was there when the blob was placed and is gone now: a prune
+    // of another process deleted the content meanwhile, perhaps after this
+    // upload's bytes were placed. The client sends the file again.
+    if (v.hadBlobRow && db.Changes() == 1)
+      throw DatabaseError("its content was deleted by a prune meanwhile");
     Statement(db,
               "INSERT INTO versions(object_id, size, object_date, sha256, stored_dos) "
               "VALUES(?, ?, ?, ?, ?)")
@@ -90,25 +95,28 @@ BlobPlacement Place(TPendingVersion& v, bool known, bool heals, TBlobSync& sync)
 // transaction. A blob the database does not know yet is (re)placed from
 // the upload, so one left by a crash before its sync is never trusted. False
 // when a sync failed (the moves are undone then).
-bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch) {
+using TBatchSyncs = std::map<IBlobStore*, TBlobSync>;
+
+bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch, TBatchSyncs& syncs) {
   std::vector<std::string> shas;
   for (TPendingVersion* v : batch) shas.push_back(v->sha256);
-  std::set<std::string> recorded, damaged;
+  std::set<std::string> recorded, damaged, rows;
   {
     auto lock = db.Lock();
-    recorded = RecordedBlobs(db, shas, &damaged);
+    recorded = RecordedBlobs(db, shas, &damaged, &rows);
   }
-  std::map<IBlobStore*, TBlobSync> syncs;
   for (TPendingVersion* v : batch) {
     v->outcome = UploadOutcome::kIoError;
     v->placed = v->movedToBlobs = v->healedBlob = false;
     const bool known = recorded.count(v->sha256) > 0;
+    v->hadBlobRow = rows.count(v->sha256) > 0;
     // The bytes of a content found damaged: they replace its file (once per
     // batch), whichever file of whichever user brings them.
     const bool heals = damaged.erase(v->sha256) > 0;
     TBlobSync& sync = syncs[&v->blobs];
     const BlobPlacement placement = Place(*v, known, heals, sync);
-    v->healedBlob = heals && placement == BlobPlacement::kMoved;
+    v->healedBlob =
+        heals && (placement == BlobPlacement::kMoved || placement == BlobPlacement::kCopied);
     switch (placement) {
       case BlobPlacement::kFailed:
         break;
@@ -116,8 +124,11 @@ bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch) {
         v->placed = true;
         break;
       case BlobPlacement::kMoved:
-        v->placed = v->movedToBlobs = true;
-        // The same bytes later in this batch use this file.
+        v->movedToBlobs = true;
+        [[fallthrough]];
+      case BlobPlacement::kCopied:
+        v->placed = true;
+        // The same bytes later in this batch use this blob.
         recorded.insert(v->sha256);
         break;
     }
@@ -128,8 +139,10 @@ bool PlaceBlobs(Database& db, const std::vector<TPendingVersion*>& batch) {
   return synced;
 }
 
-// True when the batch's transaction committed.
-bool StoreAndCommit(Database& db, const std::vector<TPendingVersion*>& batch) {
+// True when the batch's transaction committed. The blob stores record
+// where the batch's contents went (the pack index) in the same transaction.
+bool StoreAndCommit(Database& db, const std::vector<TPendingVersion*>& batch,
+                    const TBatchSyncs& syncs) {
   try {
     Transaction tx(db);
     for (TPendingVersion* v : batch) {
@@ -144,6 +157,7 @@ bool StoreAndCommit(Database& db, const std::vector<TPendingVersion*>& batch) {
       // acknowledged.
       if (!db.InTransaction()) throw DatabaseError("the batch's transaction was rolled back");
     }
+    for (const auto& [blobs, sync] : syncs) blobs->Record(db, sync);
     tx.Commit();
     return true;
   } catch (const std::exception& e) {
@@ -186,7 +200,9 @@ void CommitVersions(Database& db, const std::vector<TCommitQueue::TJob*>& jobs) 
   }
   // Held until the batch settled: no blob of it is removed meanwhile.
   auto stripes = LockBlobStripes(shas);
-  const bool committed = PlaceBlobs(db, batch) && StoreAndCommit(db, batch);
+  TBatchSyncs syncs;
+  const bool committed = PlaceBlobs(db, batch, syncs) && StoreAndCommit(db, batch, syncs);
+  for (const auto& [blobs, sync] : syncs) blobs->Settle(sync, committed);
   Settle(batch, committed);
 }
 

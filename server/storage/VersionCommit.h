@@ -49,6 +49,8 @@ struct TPendingVersion : TCommitQueue::TJob {
   // Its bytes replaced the file of a blob marked damaged: kept whatever
   // becomes of the version, since they are the blob's good bytes.
   bool healedBlob = false;
+  // Its blob had a row when it was placed (which only a prune deletes).
+  bool hadBlobRow = false;
 };
 
 // The batch work of Database::Commits() for TPendingVersion jobs: stores

@@ -16,6 +16,7 @@
 #include "CliFiles.h"
 #include "CliProcess.h"
 #include "ServerProcess.h"
+#include "StoredContent.h"
 
 #ifndef SOLVANE_CLI_BINARY
 #error "SOLVANE_CLI_BINARY must name the command-line client"
@@ -83,7 +84,7 @@ class CliOutage : public ::testing::Test {
   }
 
   std::size_t StoredContents() const {
-    return CountFiles(server.DataDir() / "blobs", [](const fs::path&) { return true; });
+    return static_cast<std::size_t>(testing::StoredContents(server.DataDir()));
   }
   // The size of the largest file in folder (0 when there is none).
   static std::int64_t LargestIn(const fs::path& folder) {

@@ -22,6 +22,7 @@
 #include "CliProcess.h"
 #include "ServerProcess.h"
 #include "SmallFileSystem.h"
+#include "StoredContent.h"
 #include "TaskTestSupport.h"
 #include "session/Unit_LocalHelpers.h"
 
@@ -366,14 +367,6 @@ TEST_F(Cli, SkippedFilesAreNamedFiftyAtMostThenCountedAndAsJsonEvents) {
     EXPECT_EQ(ReadFile(src / ("f" + std::to_string(i) + ".txt")), "local!");
 }
 
-// The blob file of a content stored on the server.
-fs::path BlobHolding(const fs::path& dataDir, const std::string& content) {
-  for (const auto& e : fs::recursive_directory_iterator(dataDir / "blobs"))
-    if (e.is_regular_file() && e.file_size() == content.size() && ReadFile(e.path()) == content)
-      return e.path();
-  return {};
-}
-
 // A stored copy damaged on the server is never restored as good: the file
 // fails with its reason and the local copy stays as it was, even with
 // --overwrite. The next backup of the unchanged file heals the store.
@@ -396,15 +389,12 @@ TEST_F(Cli, DamagedStoredCopyFailsNamedLeavesTheLocalCopyAndTheNextBackupHeals) 
   std::map<std::string, fs::file_time_type> stamps;
   for (const Case& c : cases) {
     stamps[c.name] = fs::last_write_time(src / c.name);
-    const fs::path blob = BlobHolding(server.DataDir(), c.content);
-    ASSERT_FALSE(blob.empty()) << c.name;
     std::string bytes = c.content;
     if (c.truncate)
       bytes.resize(bytes.size() / 2);
     else
       bytes[c.damageAt] = static_cast<char>(bytes[c.damageAt] ^ 0x5A);
-    fs::permissions(blob, fs::perms::owner_write, fs::perm_options::add);
-    std::ofstream(blob, std::ios::binary | std::ios::trunc) << bytes;
+    DamageStored(server.DataDir(), c.content, bytes);
     WriteFile(src / c.name, std::string("my newer local copy of ") + c.name);
   }
 

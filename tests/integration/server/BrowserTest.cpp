@@ -7,6 +7,7 @@
 
 #include "ServerProcess.h"
 #include "StoreCalls.h"
+#include "StoredContent.h"
 
 namespace solvane::testing {
 namespace {
@@ -28,7 +29,7 @@ class Browser : public ::testing::Test {
     ASSERT_TRUE(client.Connect(server.Port()));
     ASSERT_TRUE(client.Login("u1", "pw1"));
   }
-  int Blobs() { return CountFiles(server.DataDir() / "blobs"); }
+  int Blobs() { return StoredContents(server.DataDir()); }
   TFileSpec File(const std::string& folder, const std::string& name, std::size_t size,
                  std::uint32_t seed, int kind = 100) {
     return {"u1", kind, folder, name, Bytes(size, seed)};

@@ -187,10 +187,15 @@ TEST(ServerDurability, KilledDuringABatchOfSmallUploadsKeepsEveryAcknowledgedFil
   ASSERT_LT(ackCount.load(), kFiles) << "the kill came after the last upload";
 
   ASSERT_EQ(IntegrityCheck(server.DataDir() / "solvane.db"), "ok");
-  for (const std::string& sha : VersionBlobs(server.DataDir() / "solvane.db")) {
-    const auto blob = server.DataDir() / "blobs" / sha.substr(0, 2) / sha;
-    EXPECT_EQ(server::Sha256OfFile(blob).value_or("missing"), sha) << blob;
-  }
+  // Small contents went into a pack: the store check (which settles the
+  // pack the kill left open first) hashes every content where its index
+  // row says and reads every pack's entries.
+  const auto verify = server.Admin({"verify"});
+  EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
+  EXPECT_NE(verify.out.find(std::to_string(VersionBlobs(server.DataDir() / "solvane.db").size()) +
+                            " re-hashed"),
+            std::string::npos)
+      << verify.out;
   ASSERT_TRUE(server.Start());
   TTestClient again;
   ASSERT_TRUE(again.Connect(server.Port()));

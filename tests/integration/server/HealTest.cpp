@@ -11,6 +11,7 @@
 
 #include "ServerProcess.h"
 #include "StoreCalls.h"
+#include "StoredContent.h"
 #include "storage/BlobStore.h"
 #include "storage/Database.h"
 
@@ -119,13 +120,8 @@ class Heal : public ::testing::Test {
     ASSERT_TRUE(client.Connect(server.Port()));
     ASSERT_TRUE(client.Login("u1", "pw1"));
   }
-  fs::path BlobOf(const std::string& content) const {
-    const std::string sha = server::Sha256Hex(content);
-    return server.DataDir() / "blobs" / sha.substr(0, 2) / sha;
-  }
-  void Overwrite(const fs::path& blob, const std::string& bytes) {
-    fs::permissions(blob, fs::perms::owner_write, fs::perm_options::add);
-    std::ofstream(blob, std::ios::binary | std::ios::trunc) << bytes;
+  void Overwrite(const std::string& content, const std::string& bytes) {
+    DamageStored(server.DataDir(), content, bytes);
   }
   bool MarkedDamaged(const std::string& content) {
     server::Database db(server.DataDir() / "solvane.db");
@@ -203,7 +199,7 @@ TEST_F(Heal, DamagedContentFailsItsDownloadIsAskedForAgainAndHealsInPlace) {
         bytes.resize(bytes.size() / 2);
       else
         bytes[static_cast<std::size_t>(dmg.flipAt)] ^= 0x5A;
-      Overwrite(BlobOf(f.content), bytes);
+      Overwrite(f.content, bytes);
       cases.push_back({f, way, std::string(dmg.name) + " by " + NameOf(way)});
     }
   }
@@ -260,10 +256,10 @@ TEST_F(Heal, VerifyMarksWhatItFindsAndReportsWhatItFindsSoundAgain) {
   const TFileSpec byHand{"u1", 100, "C:/v", "hand.bin", Bytes(700, 41)};
   Backup(client, bySend);
   Backup(client, byHand);
-  Overwrite(BlobOf(bySend.content), bySend.content.substr(0, 100));
+  Overwrite(bySend.content, bySend.content.substr(0, 100));
   std::string flipped = byHand.content;
   flipped[0] ^= 1;
-  Overwrite(BlobOf(byHand.content), flipped);
+  Overwrite(byHand.content, flipped);
 
   const auto found = server.Admin({"verify"});
   EXPECT_EQ(found.exitCode, 1) << found.out;
@@ -273,7 +269,7 @@ TEST_F(Heal, VerifyMarksWhatItFindsAndReportsWhatItFindsSoundAgain) {
   EXPECT_EQ(Check(client, byHand).action, 1);
 
   Backup(client, bySend);
-  Overwrite(BlobOf(byHand.content), byHand.content);
+  Overwrite(byHand.content, byHand.content);
   const auto healed = server.Admin({"verify"});
   EXPECT_EQ(healed.exitCode, 0) << healed.out;
   for (const TFileSpec* f : {&bySend, &byHand})

@@ -14,6 +14,7 @@
 #include "ShareCalls.h"
 #include "StorageFault.h"
 #include "StoreCalls.h"
+#include "StoredContent.h"
 
 namespace solvane::testing {
 namespace {
@@ -42,7 +43,7 @@ class Share : public ::testing::Test {
       out.push_back(r.at("Name") + "(" + r.at("Ownner") + ")@" + r.at("ParentID"));
     return out;
   }
-  int Blobs() { return CountFiles(server.DataDir() / "blobs"); }
+  int Blobs() { return StoredContents(server.DataDir()); }
 
   TServerProcess server;
   std::unique_ptr<TTestClient> ann, bob, cid;

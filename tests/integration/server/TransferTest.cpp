@@ -7,6 +7,7 @@
 
 #include "ServerProcess.h"
 #include "StoreCalls.h"
+#include "StoredContent.h"
 
 namespace solvane::testing {
 namespace {
@@ -23,7 +24,7 @@ class Transfer : public ::testing::Test {
     ASSERT_TRUE(client->Connect(server.Port()));
     ASSERT_TRUE(client->Login("u1", "pw1"));
   }
-  int Blobs() { return CountFiles(server.DataDir() / "blobs"); }
+  int Blobs() { return StoredContents(server.DataDir()); }
   int Staged() { return CountFiles(server.DataDir() / "staging"); }
 
   TServerProcess server;

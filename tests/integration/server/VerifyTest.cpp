@@ -10,6 +10,7 @@
 #include "ServerProcess.h"
 #include "storage/DataDirectory.h"
 #include "storage/FileStore.h"
+#include "storage/PackFormat.h"
 
 namespace solvane::testing {
 namespace {
@@ -27,8 +28,12 @@ class AdminVerifyTest : public ::testing::Test {
     TUploadSegment s{{"u", 100}, "C:/docs", "q.xls", static_cast<std::int64_t>(content.size()),
                      946164070, 0, content};
     ASSERT_EQ(files.Upload(s), UploadOutcome::kStored);
-    blob = dir.Blobs().PathOf(Sha256Hex(content));
-    orphan = dir.Blobs().PathOf(Sha256Hex("stray"));
+    // A small content: an entry of a pack.
+    auto at = dir.Packs().Locate(Sha256Hex(content));
+    ASSERT_TRUE(at);
+    blob = dir.Packs().PathOf(at->pack);
+    contentAt = static_cast<std::streamoff>(at->offset + kPackHeaderSize);
+    orphan = dir.Blobs().Files().PathOf(Sha256Hex("stray"));
   }
 
   // A blob file no version uses, older than an upload in flight would be.
@@ -40,6 +45,7 @@ class AdminVerifyTest : public ::testing::Test {
 
   TServerProcess server;
   fs::path blob, orphan;
+  std::streamoff contentAt = 0;
 };
 
 TEST_F(AdminVerifyTest, ExitStatusFollowsDamageAndRepairMovesTheOrphanAside) {
@@ -48,7 +54,11 @@ TEST_F(AdminVerifyTest, ExitStatusFollowsDamageAndRepairMovesTheOrphanAside) {
   EXPECT_NE(r.out.find("verify clean: 1 versions"), std::string::npos) << r.out;
 
   PlantOrphan();
-  { std::fstream(blob, std::ios::in | std::ios::out | std::ios::binary).put('Q'); }
+  {
+    std::fstream damage(blob, std::ios::in | std::ios::out | std::ios::binary);
+    damage.seekp(contentAt);
+    damage.put('Q');
+  }
   r = server.Admin({"verify", "--repair"});
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("damaged: blob " + blob.string()), std::string::npos) << r.out;

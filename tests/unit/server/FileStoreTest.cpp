@@ -33,7 +33,7 @@ class FileStoreTest : public ::testing::Test {
 
   test::TTempFolder temp;
   TDataDirectory dir{temp.Path()};
-  TFlakyBlobs blobs{dir.Blobs()};
+  TFlakyBlobs blobs{dir.Blobs().Files()};
   TFileStore files{dir.Db(), blobs, dir.Staging()};
   TStoreRef store{"u", 100};
 };
@@ -93,7 +93,7 @@ TEST_F(FileStoreTest, AWholeFileInOnePieceReplacesWhatWasStagedOfIt) {
 // bytes; a recorded blob is kept and its file not rewritten.
 TEST_F(FileStoreTest, UnrecordedBlobInPlaceIsReplacedRecordedOneIsReused) {
   const std::string content = "the real bytes";
-  const auto blobPath = dir.Blobs().PathOf(Sha256Hex(content));
+  const auto blobPath = dir.Blobs().Files().PathOf(Sha256Hex(content));
   std::filesystem::create_directories(blobPath.parent_path());
   { std::ofstream(blobPath) << std::string(content.size(), '\0'); }
 

@@ -1,11 +1,14 @@
 #pragma once
-// The file blob store, with placing failing for chosen contents (a full
-// disk) and the sync failing on request; everything else goes to the real
-// store.
+// A real blob store (the file store, or the data directory's store with its
+// packs), with placing failing for chosen contents (a full disk), the sync
+// failing on request and something done just before the next sync;
+// everything else goes to the real store.
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "storage/BlobStore.h"
 
@@ -13,10 +16,11 @@ namespace solvane::server {
 
 class TFlakyBlobs : public IBlobStore {
  public:
-  explicit TFlakyBlobs(TFileBlobStore& real) : m_real(real) {}
+  explicit TFlakyBlobs(IBlobStore& real) : m_real(real) {}
   bool failAll = false;               // every placement fails
   std::set<std::string> failPlacing;  // hashes whose placement fails
   bool failSync = false;
+  std::function<void()> beforeSync;  // run once, at the next sync
 
   BlobPlacement Place(const std::filesystem::path& f, const std::string& h, bool recorded,
                       TBlobSync& sync) override {
@@ -29,7 +33,12 @@ class TFlakyBlobs : public IBlobStore {
   bool Unplace(const std::string& h, const std::filesystem::path& f) override {
     return m_real.Unplace(h, f);
   }
-  bool Sync(const TBlobSync& sync) override { return !failSync && m_real.Sync(sync); }
+  bool Sync(const TBlobSync& sync) override {
+    if (auto once = std::exchange(beforeSync, nullptr)) once();
+    return !failSync && m_real.Sync(sync);
+  }
+  void Record(Database& db, const TBlobSync& sync) override { m_real.Record(db, sync); }
+  void Settle(const TBlobSync& sync, bool committed) override { m_real.Settle(sync, committed); }
   bool Has(const std::string& h) const override { return m_real.Has(h); }
   BlobPlacement Replace(const std::filesystem::path& f, const std::string& h,
                         TBlobSync& sync) override {
@@ -47,7 +56,7 @@ class TFlakyBlobs : public IBlobStore {
 
  private:
   bool Fails(const std::string& h) const { return failAll || failPlacing.count(h) > 0; }
-  TFileBlobStore& m_real;
+  IBlobStore& m_real;
 };
 
 }  // namespace solvane::server

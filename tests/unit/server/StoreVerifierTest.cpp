@@ -31,10 +31,12 @@ class StoreVerifierTest : public ::testing::Test {
     EXPECT_EQ(files.Upload(s), UploadOutcome::kStored);
     return *Must(files.NewestVersion(store, "C:/d", name));
   }
-  fs::path BlobFile(const std::string& name) { return dir.Blobs().PathOf(versions[name].sha256); }
+  fs::path BlobFile(const std::string& name) {
+    return dir.Blobs().Files().PathOf(versions[name].sha256);
+  }
   // A file the store does not know, old enough not to be an upload in flight.
   fs::path PlantOrphan(const std::string& content) {
-    const fs::path file = dir.Blobs().PathOf(Sha256Hex(content));
+    const fs::path file = dir.Blobs().Files().PathOf(Sha256Hex(content));
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
     fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(2));
@@ -46,7 +48,9 @@ class StoreVerifierTest : public ::testing::Test {
 
   test::TTempFolder temp;
   TDataDirectory dir{temp.Path()};
-  TFileStore files{dir.Db(), dir.Blobs(), dir.Staging()};
+  // Every content a blob file, as in a store written before packs (the
+  // checks of packed contents: tests/integration/server/PackTest.cpp).
+  TFileStore files{dir.Db(), dir.Blobs().Files(), dir.Staging()};
   TStoreRef store{"u", 100};
   std::map<std::string, TVersion> versions;
 };

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
@@ -217,11 +218,26 @@ class VersionBatchTest : public ::testing::Test {
     while (st.Step()) out.push_back(st.Text(0));
     return out;
   }
+  // Contents the store holds: blob files and entries of packs an index
+  // row points at (the bytes of a refused upload in a committed pack are
+  // dead, for the compaction).
   int BlobFiles() {
     int n = 0;
     for (auto& e : std::filesystem::recursive_directory_iterator(temp.Path() + "/blobs"))
       n += e.is_regular_file();
-    return n;
+    Statement packed(dir.Db(), "SELECT COUNT(*) FROM blobs WHERE pack_id IS NOT NULL");
+    return packed.Step() ? n + static_cast<int>(packed.Int(0)) : -1;
+  }
+  // Bytes in the pack files beyond their committed ends: what a batch that
+  // did not commit must not leave behind.
+  std::int64_t UncommittedPackBytes() {
+    std::int64_t beyond = 0;
+    Statement st(dir.Db(), "SELECT id, size FROM packs");
+    while (st.Step())
+      beyond +=
+          static_cast<std::int64_t>(std::filesystem::file_size(dir.Packs().PathOf(st.Int(0)))) -
+          st.Int(1);
+    return beyond;
   }
 
   test::TTempFolder temp;
@@ -282,6 +298,7 @@ TEST_F(VersionBatchTest, ABatchWhoseBlobsCannotBeSyncedStoresNothing) {
   EXPECT_TRUE(Logged().empty()) << "the run log goes with the versions";
   EXPECT_EQ(UsedBytes(dir.Db(), "w"), 0);
   EXPECT_EQ(BlobFiles(), 0);
+  EXPECT_EQ(UncommittedPackBytes(), 0) << "the batch's entries are cut off again";
   // Back in the staging area: the client's next check resumes, and the next
   // batch stores them.
   EXPECT_EQ(dir.Staging().StagedLength(first.key), a.size());
@@ -291,6 +308,93 @@ TEST_F(VersionBatchTest, ABatchWhoseBlobsCannotBeSyncedStoresNothing) {
   EXPECT_EQ(first.outcome, UploadOutcome::kStored);
   EXPECT_EQ(Stored("w", "a"), a);
   EXPECT_EQ(Stored("w", "b"), b);
+}
+
+// A prune in another process deletes a content that no version used, between
+// an upload's placing of the same bytes and its commit: the upload is refused,
+// not stored without its bytes, and its next attempt stores it.
+TEST_F(VersionBatchTest, AContentSweptBeforeTheCommitRefusesTheUpload) {
+  const std::string x(3000, 'x');
+  TUploadSegment first{{"w", kBackupStore}, "C:/d", "a", 3000, kDate, 0, x};
+  ASSERT_EQ(files.Upload(first), UploadOutcome::kStored);
+  Statement(dir.Db(), "DELETE FROM objects WHERE name = 'a'").Run();
+  Statement(dir.Db(), "UPDATE blobs SET unused_since = 1").Run();  // as a prune marks it
+  auto& again = ArrivedWhole("w", "b", x);
+  blobs.beforeSync = [&] {
+    Database other(temp.Path() + "/solvane.db");  // the other process's own connection
+    Statement(other, "DELETE FROM blobs").Run();
+    dir.Blobs().Remove(Sha256Hex(x));
+  };
+  Commit();
+  EXPECT_EQ(again.outcome, UploadOutcome::kIoError);
+  EXPECT_EQ(Stored("w", "b"), "<none>");
+  Commit();
+  EXPECT_EQ(again.outcome, UploadOutcome::kStored);
+  EXPECT_EQ(Stored("w", "b"), x);
+}
+
+// A content the prune marked unused, uploaded again, is placed again (a
+// killed prune may have deleted or spoilt its bytes already) and its row
+// points at the new place: a fresh pack entry for a small content (also for
+// one kept as a blob file from before packs, whose file then goes), the
+// blob file again for a large one. The packs' live bytes follow the row.
+TEST_F(VersionBatchTest, AMarkedContentUploadedAgainIsPlacedAgainAndItsRowFollows) {
+  struct TCase {
+    const char* what;
+    std::size_t size;
+    bool fileBeforePacks;
+    bool packed;
+  };
+  auto where = [&](const std::string& sha) {
+    Statement st(dir.Db(), "SELECT pack_id, pack_offset, unused_since FROM blobs WHERE sha256 = ?");
+    EXPECT_TRUE(st.Bind(1, sha).Step());
+    return std::vector<std::int64_t>{st.IsNull(0) ? -1 : st.Int(0), st.IsNull(1) ? -1 : st.Int(1),
+                                     st.IsNull(2) ? -1 : st.Int(2)};
+  };
+  for (const TCase& c : {TCase{"packed", 3000, false, true}, TCase{"large", 600000, false, false},
+                         TCase{"small file from before packs", 4000, true, true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string x(c.size, c.what[0]), sha = Sha256Hex(x);
+    if (c.fileBeforePacks) {
+      TBlobSync sync;
+      ASSERT_EQ(dir.Blobs().Files().PlaceBytes(x, sha, false, sync), BlobPlacement::kMoved);
+      Statement(dir.Db(), "INSERT INTO blobs(sha256, size) VALUES(?, ?)")
+          .Bind(1, sha)
+          .Bind(2, static_cast<std::int64_t>(x.size()))
+          .Run();
+    } else {
+      TUploadSegment first{
+          {"w", kBackupStore}, "C:/d", "first", static_cast<std::int64_t>(x.size()), kDate, 0, x};
+      ASSERT_EQ(files.Upload(first), UploadOutcome::kStored);
+      Statement(dir.Db(), "DELETE FROM objects WHERE name = 'first'").Run();
+    }
+    Statement(dir.Db(), "UPDATE blobs SET unused_since = 1 WHERE sha256 = ?").Bind(1, sha).Run();
+    const auto before = where(sha);
+    if (before[0] >= 0) {  // the old entry spoilt: only a fresh one reads right
+      std::fstream pack(dir.Packs().PathOf(before[0]), std::ios::in | std::ios::out);
+      pack.seekp(before[1] + 100);
+      pack << "spoilt";
+    } else if (!c.fileBeforePacks) {
+      dir.Blobs().Files().Remove(sha);
+    }
+    auto& again = Completed("w", c.what, x);
+    Commit();
+    EXPECT_EQ(again.outcome, UploadOutcome::kStored);
+    EXPECT_EQ(Stored("w", c.what), x);
+    const auto after = where(sha);
+    EXPECT_EQ(after[2], -1) << "no longer marked";
+    EXPECT_EQ(after[0] >= 0, c.packed);
+    if (c.packed) {
+      EXPECT_NE(after, before);
+    }
+    EXPECT_EQ(dir.Blobs().Files().Has(sha), !c.packed);
+    Statement live(dir.Db(),
+                   "SELECT (SELECT COALESCE(SUM(live), 0) FROM packs), "
+                   "(SELECT COALESCE(SUM(size + 56), 0) FROM blobs WHERE pack_id IS NOT NULL)");
+    ASSERT_TRUE(live.Step());
+    EXPECT_EQ(live.Int(0), live.Int(1));
+    m_pending.clear();
+  }
 }
 
 // Bytes that came whole are written as their blob; a failed one leaves no
@@ -329,6 +433,7 @@ TEST_F(VersionBatchTest, UploadsThatArrivedWholeLeaveABlobOrNothing) {
   EXPECT_EQ(unsynced.outcome, UploadOutcome::kIoError);
   EXPECT_EQ(Stored("w", "f"), "<none>");
   EXPECT_EQ(BlobFiles(), 3);
+  EXPECT_EQ(UncommittedPackBytes(), 0);
   EXPECT_EQ(StagedFiles(), 0) << "sent again whole, not resumed";
   blobs.failSync = false;
   Commit();
