@@ -19,6 +19,7 @@
 
 #include "ModalAnswers.h"
 #include "NoteCheck.h"
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
 #include "api/BrowseApi.h"
 #include "client/Unit_Login.h"
@@ -295,6 +296,7 @@ class FileBackupTest : public QObject {
       d->SaveAndRunButton()->click();
     });
     m_screen->SaveAsTaskButton()->click();
+    QVERIFY(Settle(m_screen));
     QVERIFY(dialog->Seen);
     QVERIFY2(HasNote(U("保存任务信息成功!"), 0), qPrintable(DescribeNotes()));
     QVERIFY(Selection().IsEmpty());
@@ -372,6 +374,7 @@ class FileBackupTest : public QObject {
       d->SaveButton()->click();
     });
     sync->SaveAsTaskButton()->click();
+    QVERIFY(Settle(sync));
     QVERIFY(dialog->Seen);
     QVERIFY2(HasNote(U("保存任务信息成功!"), 0), qPrintable(DescribeNotes()));
     const auto id = Info().Tasks().Snapshot().at(0)->TaskID;
@@ -398,6 +401,7 @@ class FileBackupTest : public QObject {
       d->SaveButton()->click();
     });
     m_screen->SaveAsTaskButton()->click();
+    QVERIFY(Settle(m_screen));
     QVERIFY(dialog->Seen);
     QVERIFY2(HasNote(U("保存任务信息失败!"), 2), qPrintable(DescribeNotes()));
     QCOMPARE(Info().Tasks().Count(), 0u);
@@ -418,6 +422,7 @@ class FileBackupTest : public QObject {
       d->SaveButton()->click();
     });
     m_screen->SaveAsTaskButton()->click();
+    QVERIFY(Settle(m_screen));
     QVERIFY(dialog->Seen);
     QVERIFY2(HasNote(U("发送任务过滤信息失败!"), 2), qPrintable(DescribeNotes()));
     QCOMPARE(Info().Tasks().Count(), 0u);

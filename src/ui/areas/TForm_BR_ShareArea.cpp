@@ -20,6 +20,7 @@
 #include "ui/areas/TForm_BR_ShareArea_FolderInfo.h"
 #include "ui/shell/QorWithUIDialogs.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/ToolScreenParts.h"
 #include "ui/shell/UiShell.h"
 
@@ -59,8 +60,10 @@ QString PickDownloadFolder(QWidget* parent) {
 }  // namespace
 
 TForm_BR_ShareArea::TForm_BR_ShareArea(TUiShell& shell, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent), m_pickFile(PickUploadFile),
-      m_pickFolder(PickDownloadFolder) {
+    : TQorEmbeddedScreen(shell, parent),
+      m_pickFile(PickUploadFile),
+      m_pickFolder(PickDownloadFolder),
+      m_calls(new TScreenCalls(this)) {
   setObjectName("TForm_BR_ShareArea");
   setWindowTitle(U("公 共 数 据 区 管 理"));
   auto* layout = new QVBoxLayout(this);
@@ -194,19 +197,34 @@ QTreeWidgetItem* TForm_BR_ShareArea::FindNodeOrRoot(std::int64_t folderId) const
   return node ? node : m_folders->topLevelItem(0);
 }
 
-void TForm_BR_ShareArea::LoadFolderTree() {
+void TForm_BR_ShareArea::LoadFolderTree(std::int64_t select) {
+  // What was asked before goes nowhere: the tree it was for is gone.
+  m_calls->MoveOn();
   m_folders->clear();
   auto* root = new QTreeWidgetItem(m_folders, {U("公共区文件夹")});
   root->setData(kColName, kRoleValue, QVariant::fromValue<qlonglong>(kRootValue));
   root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+  struct TListed {
+    TShareCallResult Result = TShareCallResult::kNoConnection;
+    std::vector<TShareFolderInfo> Folders;
+  };
+  TPublicInfo& info = Shell().Info();
+  m_calls->Run<TListed>(
+      [&info] {
+        TListed listed;
+        listed.Result = SelectShareFolders(info, listed.Folders);
+        return listed;
+      },
+      [this, select](TListed& listed) {
+        if (listed.Result == TShareCallResult::kNoConnection)
+          ShowNote(NotConnectedText(), kNoteError);
+        FillFolderTree(listed.Folders);
+        SelectFolderAfterReload(select);
+      });
+}
 
-  std::vector<TShareFolderInfo> folders;
-  TShareCallResult result;
-  {
-    TAreaBusy busy(this);
-    result = SelectShareFolders(Shell().Info(), folders);
-  }
-  if (result == TShareCallResult::kNoConnection) ShowNote(NotConnectedText(), kNoteError);
+void TForm_BR_ShareArea::FillFolderTree(const std::vector<TShareFolderInfo>& folders) {
+  QTreeWidgetItem* root = m_folders->topLevelItem(0);
   // Parents come before their children; a folder whose parent is not (yet)
   // in the tree lands under the root.
   QHash<qlonglong, QTreeWidgetItem*> nodes;
@@ -260,8 +278,7 @@ void TForm_BR_ShareArea::NewFolder() {
   TForm_BR_ShareArea_FolderInfo dialog(Shell().Info(), TForm_BR_ShareArea_FolderInfo::TMode::New,
                                        values, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  LoadFolderTree();
-  SelectFolderAfterReload(dialog.FolderID());
+  LoadFolderTree(dialog.FolderID());
 }
 
 void TForm_BR_ShareArea::EditFolder() {
@@ -278,8 +295,7 @@ void TForm_BR_ShareArea::EditFolder() {
   TForm_BR_ShareArea_FolderInfo dialog(Shell().Info(), TForm_BR_ShareArea_FolderInfo::TMode::Edit,
                                        values, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  LoadFolderTree();
-  SelectFolderAfterReload(values.FolderID);
+  LoadFolderTree(values.FolderID);
 }
 
 void TForm_BR_ShareArea::DeleteFolder() {
@@ -292,21 +308,23 @@ void TForm_BR_ShareArea::DeleteFolder() {
   // Its files go with it: never without asking.
   if (!Confirm(U("确认要删除该文件夹?\r\n\r\n文件夹名:") + folder->text(kColName))) return;
   TPublicInfo& info = Shell().Info();
-  api::TApiStatus removed;
-  {
-    TAreaBusy busy(this);
-    removed = api::ShareFolderRemoveFolder(info.Pool(), CallerOf(info), NodeValue(folder));
-  }
-  if (removed.failure == api::TApiFailure::NoConnection) {
-    ShowNote(NotConnectedText(), kNoteError);
-    return;
-  }
-  if (!removed) {
-    ShowNote(U("删除文件夹失败!"), kNoteError);
-    return;
-  }
-  LoadFolderTree();
-  ShowNote(U("删除文件夹成功!"), kNoteInformation);
+  const std::int64_t folderId = NodeValue(folder);
+  m_calls->RunCommand<api::TApiStatus>(
+      [&info, caller = CallerOf(info), folderId] {
+        return api::ShareFolderRemoveFolder(info.Pool(), caller, folderId);
+      },
+      [this](api::TApiStatus& removed) {
+        if (removed.failure == api::TApiFailure::NoConnection) {
+          ShowNote(NotConnectedText(), kNoteError);
+          return;
+        }
+        if (!removed) {
+          ShowNote(U("删除文件夹失败!"), kNoteError);
+          return;
+        }
+        LoadFolderTree();
+        ShowNote(U("删除文件夹成功!"), kNoteInformation);
+      });
 }
 
 // ---- opening a folder ----
@@ -321,22 +339,40 @@ void TForm_BR_ShareArea::OpenSelectedFolder() {
                        !node->text(kColReadOnly).isEmpty()};
   // The owner needs no password; anyone else types it at every opening.
   const bool ask = !node->text(kColPassword).isEmpty() && !IsMine(node);
-  OpenFolder(folder, ask);
+  OpenFolder(folder, ask, false);
 }
 
-bool TForm_BR_ShareArea::OpenFolder(const TOpenedFolder& folder, bool askPassword) {
+void TForm_BR_ShareArea::OpenFolder(const TOpenedFolder& folder, bool askPassword,
+                                    bool backOnFailure) {
   QString password;
   if (askPassword) {
     password = InputBox(U("请输入密码"), QString(), true);
-    if (password.isEmpty()) return false;
+    if (password.isEmpty()) return;
   }
-  TShareCallResult result = LoadFileList(folder.ID, password);
-  if (result == TShareCallResult::kLocked && !askPassword) {
-    // The session lost its unlock (the owner set a new password).
-    password = InputBox(U("请输入密码"), QString(), true);
-    if (password.isEmpty()) return false;
-    result = LoadFileList(folder.ID, password);
-  }
+  struct TOpened {
+    TShareCallResult Result = TShareCallResult::kNoConnection;
+    std::vector<TShareFileInfo> Files;
+  };
+  TPublicInfo& info = Shell().Info();
+  m_calls->Run<TOpened>(
+      [&info, id = folder.ID, typed = password.toStdString()] {
+        TOpened opened;
+        opened.Result = OpenShareFolder(info, id, typed, opened.Files);
+        return opened;
+      },
+      [this, folder, askPassword, backOnFailure](TOpened& opened) {
+        if (opened.Result == TShareCallResult::kLocked && !askPassword) {
+          // The session lost its unlock (the owner set a new password).
+          OpenFolder(folder, true, backOnFailure);
+          return;
+        }
+        if (FolderOpened(folder, opened.Result, opened.Files)) return;
+        if (backOnFailure) ShowFolderPage();
+      });
+}
+
+bool TForm_BR_ShareArea::FolderOpened(const TOpenedFolder& folder, TShareCallResult result,
+                                      const std::vector<TShareFileInfo>& files) {
   switch (result) {
     case TShareCallResult::kNoConnection:
       ShowNote(NotConnectedText(), kNoteError);
@@ -353,18 +389,13 @@ bool TForm_BR_ShareArea::OpenFolder(const TOpenedFolder& folder, bool askPasswor
   }
   m_opened = folder;
   m_folderName->setText(U("文件夹:") + folder.Name);
+  FillFileList(files);
   ShowFilePage();
   return true;
 }
 
-TShareCallResult TForm_BR_ShareArea::LoadFileList(std::int64_t folderId, const QString& password) {
+void TForm_BR_ShareArea::FillFileList(const std::vector<TShareFileInfo>& files) {
   m_files->clear();
-  std::vector<TShareFileInfo> files;
-  TShareCallResult result;
-  {
-    TAreaBusy busy(this);
-    result = OpenShareFolder(Shell().Info(), folderId, password.toStdString(), files);
-  }
   for (const TShareFileInfo& f : files) {
     auto* row = new QTreeWidgetItem(
         m_files, {Q(f.ObjectName), SizeText(f.ObjectSize), DosDateText(f.ObjectDate)});
@@ -376,7 +407,6 @@ TShareCallResult TForm_BR_ShareArea::LoadFileList(std::int64_t folderId, const Q
   }
   if (m_files->topLevelItemCount() > 0) m_files->setCurrentItem(m_files->topLevelItem(0));
   UpdateFileButtons();
-  return result;
 }
 
 void TForm_BR_ShareArea::UpdateFileButtons() {
@@ -441,33 +471,36 @@ void TForm_BR_ShareArea::DeleteFile() {
   api::TShareFileEntry file{row->text(kColFileName).toStdString(),
                             row->data(kColFileName, kRoleValue).toLongLong(),
                             row->data(kColFileName, kRoleDate).toLongLong()};
-  api::TApiStatus removed;
-  {
-    TAreaBusy busy(this);
-    removed = api::ShareFolderRemove(info.Pool(), CallerOf(info), m_opened.ID, file);
-  }
-  if (removed.failure == api::TApiFailure::NoConnection) {
-    ShowNote(NotConnectedText(), kNoteError);
-    return;
-  }
-  if (!removed) {
-    ShowNote(U("删除共享区文件失败!"), kNoteError);
-    return;
-  }
-  delete row;
-  UpdateFileButtons();
-  ShowNote(U("删除共享区文件成功!"), kNoteInformation);
+  const std::uint64_t generation = m_calls->Generation();
+  m_calls->RunCommand<api::TApiStatus>(
+      [&info, caller = CallerOf(info), folderId = m_opened.ID, file] {
+        return api::ShareFolderRemove(info.Pool(), caller, folderId, file);
+      },
+      [this, generation, name = row->text(kColFileName)](api::TApiStatus& removed) {
+        if (removed.failure == api::TApiFailure::NoConnection) {
+          ShowNote(NotConnectedText(), kNoteError);
+          return;
+        }
+        if (!removed) {
+          ShowNote(U("删除共享区文件失败!"), kNoteError);
+          return;
+        }
+        // The list still shows that folder: its row goes.
+        if (generation == m_calls->Generation())
+          for (QTreeWidgetItem* r : m_files->findItems(name, Qt::MatchExactly, kColFileName))
+            delete r;
+        UpdateFileButtons();
+        ShowNote(U("删除共享区文件成功!"), kNoteInformation);
+      });
 }
 
 void TForm_BR_ShareArea::Refresh() {
   if (!m_refresh->isEnabled()) return;
   if (m_pages->currentWidget() == m_filePage) {
-    if (!OpenFolder(m_opened, false)) ShowFolderPage();
+    OpenFolder(m_opened, false, true);
     return;
   }
-  const std::int64_t selected = NodeValue(m_folders->currentItem());
-  LoadFolderTree();
-  SelectFolderAfterReload(selected);
+  LoadFolderTree(NodeValue(m_folders->currentItem()));
 }
 
 }  // namespace solvane

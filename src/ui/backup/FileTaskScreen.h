@@ -20,6 +20,9 @@ class QTabWidget;
 
 namespace solvane {
 
+class TScreenCalls;
+struct TFileTaskSaved;
+
 class TFileTaskScreen : public TQorEmbeddedScreen {
   Q_OBJECT
  public:
@@ -55,15 +58,16 @@ class TFileTaskScreen : public TQorEmbeddedScreen {
   virtual bool CollectObjects(std::vector<TTaskFileObject>& objects) = 0;
   // After a temporary task started.
   virtual void RunStarted(std::int32_t taskId) = 0;
-  // After a sequence succeeded: the file backup screen forgets its choice.
-  virtual void ChoiceUsed() {}
+  // The user's ticks so far, and after a sequence succeeded: the file
+  // backup screen forgets its choice unless it was ticked on meanwhile.
+  virtual std::uint64_t ChoiceEdits() const { return 0; }
+  virtual void ChoiceUsed(std::uint64_t editsAtStart) { (void)editsAtStart; }
   void showEvent(QShowEvent* event) override;
 
  private:
   // A task of the screen's kind with the choice and the filter.
   void FillContent(TTaskObject& task, const std::vector<TTaskFileObject>& objects) const;
-  // Removes the named task whose content did not reach the server.
-  void RollBack(const TTaskObjectPtr& task);
+  void SaveDone(const TFileTaskSaved& saved, bool run, std::uint64_t editsAtStart);
   void StartNamed(std::int32_t taskId);
 
   int m_kind;
@@ -73,6 +77,7 @@ class TFileTaskScreen : public TQorEmbeddedScreen {
   QLabel* m_help = nullptr;
   QPushButton* m_runNow = nullptr;
   QPushButton* m_saveAsTask = nullptr;
+  TScreenCalls* m_calls = nullptr;
 };
 
 // Numbers in notes: the TaskID in decimal.

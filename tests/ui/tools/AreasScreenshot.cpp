@@ -29,7 +29,6 @@
 #include "ui/shell/QorWithUIMsnMsg.h"
 #include "ui/shell/TForm_Main.h"
 #include "ui/shell/UiShell.h"
-#include "wire/QorWithUiPump.h"
 
 using namespace solvane;
 using namespace solvane::testing;
@@ -99,8 +98,6 @@ int main(int argc, char** argv) {
   Permission(server, "bob", "ann", "交接工作需要", true);
   Permission(server, "carl", "ann", "请求查看项目备份\x02谢谢", false);
 
-  SetUiThread(std::this_thread::get_id());
-  SetUiPump([] { QCoreApplication::processEvents(); });
   TSettings s = env.Info().Settings();
   s.IsSavedUserInfo = true;  // signs in at the first showing
   env.Info().SetSettings(s);
@@ -160,7 +157,5 @@ int main(int argc, char** argv) {
     CloseAllNotes();
     Logout(env.Info());
   }
-  SetUiPump({});
-  SetUiThread({});
   return result;
 }

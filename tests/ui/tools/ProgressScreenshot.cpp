@@ -29,7 +29,6 @@
 #include "ui/shell/QorWithUIMsnMsg.h"
 #include "ui/shell/TForm_Main.h"
 #include "ui/shell/UiShell.h"
-#include "wire/QorWithUiPump.h"
 
 using namespace solvane;
 using namespace solvane::testing;
@@ -77,8 +76,6 @@ int main(int argc, char** argv) {
   const fs::path small = MakeFiles(scratch / "文档", 2, 3, 3000);
   const fs::path large = MakeFiles(scratch / "资料", 6, 100, 120000);
 
-  SetUiThread(std::this_thread::get_id());
-  SetUiPump([] { QCoreApplication::processEvents(); });
   int result = 1;
   {
     TUiShell shell(env.Info());
@@ -124,7 +121,5 @@ int main(int argc, char** argv) {
     app.exec();
     CloseAllNotes();
   }
-  SetUiPump({});
-  SetUiThread({});
   return result;
 }

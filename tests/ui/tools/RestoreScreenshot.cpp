@@ -27,7 +27,6 @@
 #include "ui/shell/QorWithUIMsnMsg.h"
 #include "ui/shell/TForm_Main.h"
 #include "ui/shell/UiShell.h"
-#include "wire/QorWithUiPump.h"
 
 using namespace solvane;
 using namespace solvane::testing;
@@ -71,8 +70,6 @@ int main(int argc, char** argv) {
   for (const char* name : {"季度报告.docx", "预算表.xlsx", "合同/租赁合同.pdf"})
     std::ofstream(docs / name) << std::string(48000, 'x');
 
-  SetUiThread(std::this_thread::get_id());
-  SetUiPump([] { QCoreApplication::processEvents(); });
   int result = 1;
   {
     TUiShell shell(env.Info());
@@ -118,7 +115,5 @@ int main(int argc, char** argv) {
     app.exec();
     CloseAllNotes();
   }
-  SetUiPump({});
-  SetUiThread({});
   return result;
 }
