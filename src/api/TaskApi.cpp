@@ -24,7 +24,7 @@ TTaskSchedule ReadSchedule(TQorPack& p, int n) {
   s.Monthly_Prefix = Int32(p, n, "Monthly_Prefix");
   s.Monthly_Day = Int32(p, n, "Monthly_Day");
   s.Monthly_Months = Int32(p, n, "Monthly_Months");
-  s.DelayMinute = Int32(p, n, "DelayExcuteMinute");
+  s.DelayExcuteMinute = Int32(p, n, "DelayExcuteMinute");
   return s;
 }
 
@@ -58,7 +58,7 @@ TQorPack TaskDefinitionFrame(const char* operation, const TCaller& from,
   if (withBackupMode) p.AddBoolean(1, "BackupMode", t.BackupMode);
   p.AddBoolean(1, "IsEnableSchedule", s.IsEnableSchedule);
   p.AddDateTime(1, "Schedule_StartTime", s.Schedule_StartTime);
-  p.AddString(1, "DelayExecuteMinute", std::to_string(s.DelayMinute));
+  p.AddString(1, "DelayExecuteMinute", std::to_string(s.DelayExcuteMinute));
   p.AddInteger(1, "Schedule_Kind", s.Schedule_Kind);
   p.AddString(1, "Periodical_Days", std::to_string(s.Periodical_Days));
   p.AddString(1, "Periodical_Hours", std::to_string(s.Periodical_Hours));

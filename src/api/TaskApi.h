@@ -25,11 +25,12 @@ struct TTaskSchedule {
   std::int32_t Periodical_Minites = 0;
   std::int32_t Daily_Days = 0;
   std::int32_t Weekly_Weeks = 0;
-  bool IsWeekly_Day[7] = {};  // Monday .. Sunday
+  bool IsWeekly_Day[7] = {};  // [0] Monday ("IsWeekly_Day1") .. [6] Sunday ("IsWeekly_Day7")
   std::int32_t Monthly_Prefix = 0;
   std::int32_t Monthly_Day = 0;  // 0 Sunday .. 6 Saturday
   std::int32_t Monthly_Months = 0;
-  std::int32_t DelayMinute = 0;  // sent "DelayExecuteMinute", read "DelayExcuteMinute"
+  // Sent as "DelayExecuteMinute", read as "DelayExcuteMinute".
+  std::int32_t DelayExcuteMinute = 0;
 };
 
 // One task of the user's list.

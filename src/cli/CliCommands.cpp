@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "api/ApiCall.h"
 #include "cli/CliCommandTable.h"
 #include "cli/CliRunOutput.h"
 #include "cli/CliTaskWait.h"
+#include "client/ServiceTypes.h"
 #include "client/Unit_Login.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/AutoRun.h"
@@ -48,25 +48,25 @@ void ApplyOptions(TPublicInfo& info, const TCliOptions& o) {
 
 // A sign-in that failed, said as it happened: the server was not reached,
 // or it refused the user code or password (with its reason).
-int SignInFailed(TPublicInfo& info, const TSettings& s, const api::TApiStatus& status) {
+int SignInFailed(TPublicInfo& info, const TSettings& s, const TServiceStatus& status) {
   const std::string server = s.Host + ":" + std::to_string(s.Port);
   if (const auto refusal = CertificateRefusal(info)) {
     std::cerr << "error: " << DescribeTlsRefusal(*refusal) << "\n";
     return kExitRefused;
   }
-  if (status.failure == api::TApiFailure::Refused) {
+  if (status.failure == TServiceFailure::Refused) {
     std::cerr << "error: the server at " << server << " refused the sign-in of " << s.UserCode
               << ": " << (status.message.empty() ? "wrong user code or password" : status.message)
               << "\n";
     return kExitRefused;
   }
-  if (status.failure == api::TApiFailure::BadReply) {
+  if (status.failure == TServiceFailure::BadReply) {
     std::cerr << "error: the server at " << server << " gave an unreadable answer to the sign-in\n";
     return kExitFailed;
   }
   std::cerr << "error: the server at " << server
-            << (status.failure == api::TApiFailure::NoReply ? " did not answer the sign-in"
-                                                            : " cannot be reached")
+            << (status.failure == TServiceFailure::NoReply ? " did not answer the sign-in"
+                                                           : " cannot be reached")
             << "\n";
   return kExitUnreachable;
 }
@@ -101,7 +101,8 @@ int RunCli(const TCliOptions& o) {
     return kExitUsage;
   }
   if (o.host) info.SaveServerSettings();
-  if (const api::TApiStatus signedIn = SignIn(info); !signedIn) return SignInFailed(info, s, signedIn);
+  if (const TServiceStatus signedIn = SignIn(info); !signedIn)
+    return SignInFailed(info, s, signedIn);
   const int rc = command->run(info, o);
   Logout(info);
   return rc;

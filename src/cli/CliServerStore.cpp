@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "api/BrowseApi.h"
+#include "client/StoreBrowser.h"
 #include "client/Unit_PublicInfo.h"
 #include "session/Unit_LocalHelpers.h"
 
@@ -10,9 +10,9 @@ namespace solvane::cli {
 
 bool ListServerFolder(TPublicInfo& info, int kind, const std::string& path,
                       std::vector<TServerEntry>& out) {
-  const auto listing = api::BrowerShowFileObject(info.Pool(), info.UserCode(), kind, ToSlashes(path));
+  const auto listing = TStoreBrowser(info).BrowseFiles(kind, ToSlashes(path));
   if (!listing) return false;
-  for (const api::TStoreEntry& o : listing.value)
+  for (const TStoreEntry& o : listing.value)
     out.push_back({o.ObjectName, o.ObjectFolder, o.ObjectKind == 1, o.ObjectSize, o.ObjectDate,
                    o.ObjectVersion});
   return true;

@@ -7,6 +7,8 @@
 
 #include "cli/CliExitCodes.h"
 #include "cli/CliRunOutput.h"
+#include "client/StoreBrowser.h"
+#include "client/TaskService.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/Terminal.h"
 #include "session/Unit_LocalHelpers.h"
@@ -53,6 +55,34 @@ void PrintProgress(TTaskObject& task, std::chrono::steady_clock::time_point star
     std::cerr << line << "\n";
 }
 
+std::string RefusalText(const TRestoreStart& start) {
+  switch (start.Refusal) {
+    case TRestoreRefusal::Empty:
+      return "nothing to restore";
+    case TRestoreRefusal::TwoVersions:
+      return "two chosen objects would be written to one local file (" + start.Path +
+             "); choose one of them";
+    case TRestoreRefusal::NotThisPlatform:
+      return "the original place of " + start.Path + " is no path on this machine; give --to";
+    case TRestoreRefusal::NoTaskID:
+    case TRestoreRefusal::None:
+      break;
+  }
+  return "the clock gives no task ID";
+}
+
+std::string LeftOutText(const TLeftOut& left) {
+  switch (left.Reason) {
+    case TLeftOutReason::FolderNotListed:
+      return "the folder " + left.Name + " could not be listed (" + left.Status.Describe() + ")";
+    case TLeftOutReason::MailNameUnreadable:
+      return left.Name + " is no message file of the mail store";
+    case TLeftOutReason::MailClientNotListed:
+      break;
+  }
+  return "the " + left.Name + " folders could not be listed (" + left.Status.Describe() + ")";
+}
+
 }  // namespace
 
 void PrintSummary(TTaskObject& task) { std::cerr << SummaryLine(task) << "\n"; }
@@ -65,13 +95,13 @@ int WaitForEnd(TPublicInfo& info, const TTaskObjectPtr& task) {
   const auto printEvery = tty ? std::chrono::milliseconds(250) : std::chrono::seconds(2);
   bool wasWaiting = false;
   for (;;) {
-    bool ended = task->IsTemporary ? !info.Tasks().FindTask(task->TaskID)
-                                   : task->State() == kStateTerminated &&
-                                         info.CurrentTask() != task;
+    bool ended = task->IsTemporary
+                     ? !TTaskService(info).FindTask(task->TaskID)
+                     : task->State() == kStateTerminated && info.CurrentTask() != task;
     if (ended) break;
     if (g_interrupted) {
       std::cerr << (tty ? "\n" : "") << "stopping the task...\n";
-      info.Tasks().RequestStop(task->TaskID, false);
+      TTaskService(info).StopTask(task->TaskID);
       g_interrupted = false;
       g_stoppedByUser = true;
     }
@@ -98,12 +128,33 @@ int WaitForEnd(TPublicInfo& info, const TTaskObjectPtr& task) {
 }
 
 int StartAndWait(TPublicInfo& info, const TTaskObjectPtr& task) {
-  info.Tasks().Add(task);
-  if (!info.Tasks().RequestStart(task->TaskID, false, info.Now())) {
+  const TStartResult started = TTaskService(info).StartOneOff(task);
+  if (!started.Ok()) {
     std::cerr << "error: the task could not be started\n";
     return 1;
   }
   return WaitForEnd(info, task);
+}
+
+int RestoreAndWait(TPublicInfo& info, TRestoreOrder order) {
+  const TRestoreStart start = TStoreBrowser(info).StartRestores({std::move(order)});
+  for (const TLeftOut& left : start.LeftOut)
+    std::cerr << "warning: left out: " << LeftOutText(left) << "\n";
+  if (start.Refused()) {
+    std::cerr << "error: " << RefusalText(start) << "\n";
+    return kExitUsage;
+  }
+  int status = kExitOk;
+  for (const TStartResult& started : start.Started) {
+    if (!started.Ok()) {
+      std::cerr << "error: the task could not be started\n";
+      status = kExitFailed;
+      continue;
+    }
+    const int ended = WaitForEnd(info, started.Task);
+    if (ended != kExitOk) status = ended;
+  }
+  return status;
 }
 
 }  // namespace solvane::cli

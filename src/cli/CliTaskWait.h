@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "client/RestoreTask.h"
 #include "tasks/Unit_Handler_Define.h"
 
 namespace solvane {
@@ -18,6 +19,11 @@ extern std::atomic<bool> g_interrupted;
 // Adds the one-off task to the task list, starts it and waits for its end
 // with progress on stderr; the run's exit status (RunExitStatus).
 int StartAndWait(TPublicInfo& info, const TTaskObjectPtr& task);
+
+// Starts the restore of order through the store browser (the checks the
+// screens' restores pass), names what it could not include, and waits for
+// its end; a refused order is an error message and kExitUsage.
+int RestoreAndWait(TPublicInfo& info, TRestoreOrder order);
 
 // Waits for the task's run to end (a one-off task leaves the task list; a
 // named task is terminated and no longer current), naming every file it

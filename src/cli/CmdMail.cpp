@@ -7,14 +7,14 @@
 #include <map>
 #include <set>
 
-#include "api/BrowseApi.h"
-#include "cli/CliTaskWait.h"
 #include "cli/CliMailOptions.h"
+#include "cli/CliTaskWait.h"
+#include "client/StoreBrowser.h"
+#include "client/TaskMakers.h"
+#include "client/Unit_PublicInfo.h"
 #include "mail/QorWithMCFoxmail.h"
 #include "mail/QorWithMCOutlookExpress.h"
 #include "mail/QorWithMCService.h"
-#include "client/TaskMakers.h"
-#include "client/Unit_PublicInfo.h"
 #include "tasks/TTaskObject_File.h"
 #include "tasks/TTaskObject_MC.h"
 
@@ -178,8 +178,7 @@ int Backup(TPublicInfo& info, const TCliOptions& o) {
 
 // The server's mail folders of a kind: folder ID -> parent IDs.
 bool StoredFolders(TPublicInfo& info, int kind, std::multimap<std::int64_t, std::int64_t>& out) {
-  const auto folders =
-      api::BrowerShowMCObjectFolder(info.Pool(), info.UserCode(), TQorMCService::GetKindName(kind));
+  const auto folders = TStoreBrowser(info).BrowseMailFolders(TQorMCService::GetKindName(kind));
   if (!folders) return false;
   // An ID that is no number reads as 0.
   auto number = [](const std::string& text) {
@@ -188,7 +187,7 @@ bool StoredFolders(TPublicInfo& info, int kind, std::multimap<std::int64_t, std:
     const auto [ptr, ec] = std::from_chars(text.data(), end, v);
     return ec == std::errc() && ptr == end ? v : std::int64_t{0};
   };
-  for (const api::TStoreMailFolder& f : folders.value)
+  for (const TStoreMailFolder& f : folders.value)
     out.emplace(number(f.ObjectName), number(f.ObjectFolder));
   return true;
 }
@@ -237,7 +236,12 @@ int Restore(TPublicInfo& info, const TCliOptions& o) {
   target.Flat = o.flat;
   target.Overwrite = o.overwrite;
   std::cerr << "restoring into " << (o.to ? AbsoluteFolder(*o.to) : info.CacheFolder()) << "\n";
-  return StartAndWait(info, MakeMailRestoreTask(info, kind, choice, target));
+  TRestoreOrder order;
+  order.TaskKind = kKindMailClient;
+  order.MailKind = kind;
+  order.Mail = choice;
+  order.Target = target;
+  return RestoreAndWait(info, std::move(order));
 }
 
 }  // namespace

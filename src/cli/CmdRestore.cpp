@@ -5,7 +5,7 @@
 #include "cli/CliCommandTable.h"
 #include "cli/CliServerStore.h"
 #include "cli/CliTaskWait.h"
-#include "client/TaskMakers.h"
+#include "client/RestoreTask.h"
 #include "client/Unit_PublicInfo.h"
 #include "session/Unit_LocalHelpers.h"
 
@@ -46,7 +46,11 @@ int RunRestore(TPublicInfo& info, const TCliOptions& o) {
     }
     objects.push_back(*found);
   }
-  return StartAndWait(info, MakeFileRestoreTask(info, o.kind, objects, RestoreTargetOf(o)));
+  TRestoreOrder order;
+  order.TaskKind = o.kind;
+  order.Objects = std::move(objects);
+  order.Target = RestoreTargetOf(o);
+  return RestoreAndWait(info, std::move(order));
 }
 
 }  // namespace solvane::cli

@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "cli/CliTaskWait.h"
+#include "client/ShareAreaService.h"
+#include "client/Unit_PublicInfo.h"
 #include "platform/Terminal.h"
 #include "session/DosDateTime.h"
 #include "session/Unit_LocalHelpers.h"
-#include "client/Unit_PublicInfo.h"
-#include "tasks/ShareAreaCalls.h"
 #include "tasks/TTaskObject_ShareFile.h"
 #include "wire/QorWithPack.h"
 
@@ -40,7 +40,7 @@ std::string DateText(std::int64_t packed) {
 
 // The folder's password from the option, the environment or the terminal;
 // nullopt when none was given.
-std::optional<std::string> SharePassword(const TCliOptions& o, const TShareFolderInfo& folder) {
+std::optional<std::string> SharePassword(const TCliOptions& o, const TShareFolderEntry& folder) {
   if (o.sharePassword) return o.sharePassword;
   if (const char* env = std::getenv("SOLVANE_SHARE_PASSWORD")) return std::string(env);
   auto typed = ReadSecretLine("password of share folder " + std::to_string(folder.ID) + " (" +
@@ -50,8 +50,8 @@ std::optional<std::string> SharePassword(const TCliOptions& o, const TShareFolde
 }
 
 struct TOpenedFolder {
-  TShareFolderInfo Folder;
-  std::vector<TShareFileInfo> Files;
+  TShareFolderEntry Folder;
+  std::vector<TShareFileEntry> Files;
 };
 
 // Finds the folder and opens it (listing its files); a protected folder of
@@ -60,15 +60,17 @@ struct TOpenedFolder {
 std::optional<TOpenedFolder> OpenFolder(TPublicInfo& info, const TCliOptions& o, std::int32_t id,
                                         int& rc) {
   rc = kFailed;
-  std::vector<TShareFolderInfo> folders;
-  if (TShareCallResult r = SelectShareFolders(info, folders); r != TShareCallResult::kOk) {
-    std::cerr << "error: the share folders could not be listed: " << ShareCallMessage(r, id)
-              << "\n";
+  TShareAreaService share(info);
+  const auto listed = share.Folders();
+  if (!listed.Ok()) {
+    std::cerr << "error: the share folders could not be listed: "
+              << ShareCallMessage(listed.Result, id) << "\n";
     return std::nullopt;
   }
+  const std::vector<TShareFolderEntry>& folders = listed.Value;
   TOpenedFolder opened;
   auto it = std::find_if(folders.begin(), folders.end(),
-                         [id](const TShareFolderInfo& f) { return f.ID == id; });
+                         [id](const TShareFolderEntry& f) { return f.ID == id; });
   if (it == folders.end()) {
     std::cerr << "error: there is no share folder " << id << " (see: solvane-cli share ls)\n";
     rc = kRefused;
@@ -76,7 +78,7 @@ std::optional<TOpenedFolder> OpenFolder(TPublicInfo& info, const TCliOptions& o,
   }
   opened.Folder = *it;
   std::string password;
-  if (NeedsSharePassword(opened.Folder, info.UserCode())) {
+  if (share.NeedsPassword(opened.Folder)) {
     auto given = SharePassword(o, opened.Folder);
     if (!given) {
       std::cerr << "error: share folder " << id << " is protected and no password was given\n";
@@ -85,7 +87,9 @@ std::optional<TOpenedFolder> OpenFolder(TPublicInfo& info, const TCliOptions& o,
     }
     password = *given;
   }
-  TShareCallResult r = OpenShareFolder(info, id, password, opened.Files);
+  auto files = share.OpenFolder(id, password);
+  const TShareCallResult r = files.Result;
+  opened.Files = std::move(files.Value);
   if (r != TShareCallResult::kOk) {
     std::cerr << "error: " << ShareCallMessage(r, id) << "\n";
     if (r == TShareCallResult::kWrongPassword || r == TShareCallResult::kTooManyAttempts ||
@@ -97,12 +101,13 @@ std::optional<TOpenedFolder> OpenFolder(TPublicInfo& info, const TCliOptions& o,
 }
 
 int ListFolders(TPublicInfo& info) {
-  std::vector<TShareFolderInfo> folders;
-  if (TShareCallResult r = SelectShareFolders(info, folders); r != TShareCallResult::kOk) {
-    std::cerr << "error: the share folders could not be listed: " << ShareCallMessage(r, 0) << "\n";
+  const auto folders = TShareAreaService(info).Folders();
+  if (!folders.Ok()) {
+    std::cerr << "error: the share folders could not be listed: "
+              << ShareCallMessage(folders.Result, 0) << "\n";
     return kFailed;
   }
-  for (const TShareFolderInfo& f : folders)
+  for (const TShareFolderEntry& f : folders.Value)
     std::cout << f.ID << "\t" << f.Name << "\t" << f.Owner << "\t"
               << (f.HasPassword ? "protected" : "open") << "\t"
               << (f.IsReadOnly ? "read-only" : "writable") << "\tparent " << f.ParentID << "\t"
@@ -114,7 +119,7 @@ int ListFiles(TPublicInfo& info, const TCliOptions& o, std::int32_t id) {
   int rc = 0;
   auto opened = OpenFolder(info, o, id, rc);
   if (!opened) return rc;
-  for (const TShareFileInfo& f : opened->Files)
+  for (const TShareFileEntry& f : opened->Files)
     std::cout << f.ObjectName << "\t" << GroupThousands(f.ObjectSize) << "\t"
               << DateText(f.ObjectDate) << "\n";
   return 0;
@@ -136,7 +141,7 @@ int Put(TPublicInfo& info, const TCliOptions& o, std::int32_t id) {
   int rc = 0;
   auto opened = OpenFolder(info, o, id, rc);
   if (!opened) return rc;
-  if (opened->Folder.IsReadOnly && opened->Folder.Owner != info.UserCode()) {
+  if (opened->Folder.IsReadOnly && !TShareAreaService(info).IsMine(opened->Folder)) {
     std::cerr << "error: share folder " << id << " is read-only: only its owner "
               << opened->Folder.Owner << " adds files\n";
     return kFailed;
@@ -156,7 +161,7 @@ int Get(TPublicInfo& info, const TCliOptions& o, std::int32_t id) {
   auto opened = OpenFolder(info, o, id, rc);
   if (!opened) return rc;
   auto it = std::find_if(opened->Files.begin(), opened->Files.end(),
-                         [&](const TShareFileInfo& f) { return f.ObjectName == name; });
+                         [&](const TShareFileEntry& f) { return f.ObjectName == name; });
   if (it == opened->Files.end()) {
     std::cerr << "error: share folder " << id << " holds no file " << name << "\n";
     return kRefused;

@@ -3,37 +3,16 @@
 #include <algorithm>
 
 #include "api/TaskApi.h"
-#include "client/Unit_PublicInfo.h"
+#include "client/MailSelection.h"
 #include "session/Unit_LocalHelpers.h"
+#include "tasks/EngineContext.h"
 #include "tasks/TaskLocalPaths.h"
 
 namespace solvane {
 
 namespace {
 
-api::TCaller CallerOf(TPublicInfo& info) {
-  return {info.UserCode(), info.LocalIPAddress(), info.LocalMacAddress()};
-}
-
-api::TTaskSchedule ScheduleOf(const TTaskScheduleInfo& s) {
-  api::TTaskSchedule w;
-  w.IsEnableSchedule = s.IsEnableSchedule;
-  w.Schedule_StartTime = s.Schedule_StartTime;
-  w.Schedule_Kind = s.Schedule_Kind;
-  w.Periodical_Days = s.Periodical_Days;
-  w.Periodical_Hours = s.Periodical_Hours;
-  w.Periodical_Minites = s.Periodical_Minites;
-  w.Daily_Days = s.Daily_Days;
-  w.Weekly_Weeks = s.Weekly_Weeks;
-  std::copy(std::begin(s.IsWeekly_Day), std::end(s.IsWeekly_Day), w.IsWeekly_Day);
-  w.Monthly_Prefix = s.Monthly_Prefix;
-  w.Monthly_Day = s.Monthly_Day;
-  w.Monthly_Months = s.Monthly_Months;
-  w.DelayMinute = s.DelayExcuteMinute;
-  return w;
-}
-
-api::TTaskDefinition DefinitionOf(TPublicInfo& info, const TTaskObject& task) {
+api::TTaskDefinition DefinitionOf(IEngineContext& info, const TTaskObject& task) {
   api::TTaskDefinition d;
   d.UCode = info.UserCode();
   auto lock = task.Lock();
@@ -42,7 +21,7 @@ api::TTaskDefinition DefinitionOf(TPublicInfo& info, const TTaskObject& task) {
   d.Name = task.TaskName;
   d.Comment = task.Comment;
   d.BackupMode = task.BackupMode;
-  d.Schedule = ScheduleOf(task.ScheduleInfo);
+  d.Schedule = task.ScheduleInfo;
   return d;
 }
 
@@ -73,17 +52,17 @@ std::vector<api::TFilterPattern> PatternsOf(const TTaskFilterInfo& f) {
 
 }  // namespace
 
-api::TApiStatus InsertTaskOnServer(TPublicInfo& info, const TTaskObject& task) {
+api::TApiStatus InsertTaskOnServer(IEngineContext& info, const TTaskObject& task) {
   const api::TTaskDefinition d = DefinitionOf(info, task);
   return api::TaskInsert(info.Pool(), CallerOf(info), d);
 }
 
-api::TApiStatus UpdateTaskOnServer(TPublicInfo& info, const TTaskObject& task) {
+api::TApiStatus UpdateTaskOnServer(IEngineContext& info, const TTaskObject& task) {
   const api::TTaskDefinition d = DefinitionOf(info, task);
   return api::TaskUpdate(info.Pool(), CallerOf(info), d);
 }
 
-api::TApiStatus SendFileTaskContent(TPublicInfo& info, const TTaskObject& task,
+api::TApiStatus SendFileTaskContent(IEngineContext& info, const TTaskObject& task,
                                     TFileTaskStep* failedStep) {
   std::int32_t taskId = -1;
   bool isSync = false;
@@ -114,6 +93,61 @@ api::TApiStatus SendFileTaskContent(TPublicInfo& info, const TTaskObject& task,
   if (auto s = api::TaskSetFileObjectFilterEx(info.Pool(), from, user, taskId, filterEx); !s)
     return failed(TFileTaskStep::FilterEx, std::move(s));
   return api::TApiStatus::Success();
+}
+
+namespace {
+
+TSaveStep StepOf(TFileTaskStep step) {
+  switch (step) {
+    case TFileTaskStep::Objects:
+      return TSaveStep::Objects;
+    case TFileTaskStep::Filter:
+      return TSaveStep::Filter;
+    case TFileTaskStep::FilterEx:
+      break;
+  }
+  return TSaveStep::FilterEx;
+}
+
+}  // namespace
+
+api::TApiStatus SendTaskContent(IEngineContext& info, const TTaskObject& task,
+                                TSaveStep& failedStep) {
+  failedStep = TSaveStep::None;
+  if (task.TaskKind == kKindMailClient) {
+    TMailSelection selection;
+    std::int32_t taskId = -1;
+    {
+      auto lock = task.Lock();
+      taskId = task.TaskID;
+      selection.Kind = task.MCInfo.MCKind;
+      selection.Folders = task.MCInfo.MCFolders;
+    }
+    api::TApiStatus sent = SendMailSelectionRecords(info, taskId, selection);
+    if (!sent) failedStep = TSaveStep::MailSelection;
+    return sent;
+  }
+  TFileTaskStep step = TFileTaskStep::Objects;
+  api::TApiStatus sent = SendFileTaskContent(info, task, &step);
+  if (!sent) failedStep = StepOf(step);
+  return sent;
+}
+
+void TakeSentContent(TTaskObject& task, const TTaskObject& draft, TSaveStep failedStep) {
+  const bool sent = failedStep == TSaveStep::None;
+  auto draftLock = draft.Lock();
+  auto lock = task.Lock();
+  if (task.TaskKind == kKindMailClient) {
+    if (sent) task.MCInfo = draft.MCInfo;
+    return;
+  }
+  if (sent || failedStep == TSaveStep::Filter || failedStep == TSaveStep::FilterEx)
+    task.FileObjects = draft.FileObjects;
+  if (sent || failedStep == TSaveStep::FilterEx) {
+    task.FilterInfo.IncludeList = draft.FilterInfo.IncludeList;
+    task.FilterInfo.ExcludeList = draft.FilterInfo.ExcludeList;
+  }
+  if (sent) task.FilterInfo = draft.FilterInfo;
 }
 
 }  // namespace solvane

@@ -7,17 +7,18 @@
 // call that fails and returns its status.
 
 #include "api/ApiCall.h"
+#include "client/TaskService.h"
 #include "tasks/Unit_Handler_Define.h"
 
 namespace solvane {
 
-class TPublicInfo;
+class IEngineContext;
 
 // "TTask.Insert" of task's name, remark, backup-set option and schedule
 // (all fields, whether the schedule is on or not), for the signed-in user.
-api::TApiStatus InsertTaskOnServer(TPublicInfo& info, const TTaskObject& task);
+api::TApiStatus InsertTaskOnServer(IEngineContext& info, const TTaskObject& task);
 // "TTask.Update" of the same; "BackupMode" travels for file backups only.
-api::TApiStatus UpdateTaskOnServer(TPublicInfo& info, const TTaskObject& task);
+api::TApiStatus UpdateTaskOnServer(IEngineContext& info, const TTaskObject& task);
 // The steps of SendFileTaskContent, for the caller's message on failure.
 enum class TFileTaskStep { Objects, Filter, FilterEx };
 
@@ -26,7 +27,19 @@ enum class TFileTaskStep { Objects, Filter, FilterEx };
 // "TTask.SetFileObject_FilterEx". A folder sync sends its one folder in the
 // creation shape (with "UCode", without "ObjectKind"). On failure failedStep
 // (when given) names the step that failed.
-api::TApiStatus SendFileTaskContent(TPublicInfo& info, const TTaskObject& task,
+api::TApiStatus SendFileTaskContent(IEngineContext& info, const TTaskObject& task,
                                     TFileTaskStep* failedStep = nullptr);
+
+// The content of any named task: SendFileTaskContent's calls for a file
+// backup or folder sync, the mail selection ("TTask.SetMCObject", then
+// "TTask.SetMCObject_Message" for messages chosen singly) for a mail task.
+// On failure failedStep names the step; None on success.
+api::TApiStatus SendTaskContent(IEngineContext& info, const TTaskObject& task,
+                                TSaveStep& failedStep);
+
+// After SendTaskContent of draft failed at failedStep (None: it did not
+// fail): task takes the parts the server took. The objects go first, the
+// patterns second, the extended filter last.
+void TakeSentContent(TTaskObject& task, const TTaskObject& draft, TSaveStep failedStep);
 
 }  // namespace solvane

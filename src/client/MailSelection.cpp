@@ -1,7 +1,10 @@
 #include "client/MailSelection.h"
 
-#include "client/Unit_PublicInfo.h"
+#include "client/ServiceTypes.h"
+#include "mail/QorWithMCService.h"
+#include "tasks/EngineContext.h"
 #include "tasks/TTaskObject_MC.h"
+#include "tasks/Unit_Handler_TaskObjectList.h"
 
 namespace solvane {
 
@@ -39,7 +42,7 @@ TMailSelection CopyMailSelection(const TQorCustomMC& reader) {
   return selection;
 }
 
-TMailSelection CopyMailSelection(TPublicInfo& info, int kind) {
+TMailSelection CopyMailSelection(IEngineContext& info, int kind) {
   auto lock = LockMailReaders();
   TQorCustomMC* reader = info.MailService().GetReader(kind);
   if (!reader) return {static_cast<std::uint8_t>(kind), {}};
@@ -74,7 +77,19 @@ std::vector<api::TTaskMailMessage> MailMessageRecords(const TMailSelection& sele
   return records;
 }
 
-bool SendMailSelection(TPublicInfo& info, std::int32_t taskId, const TMailSelection& selection) {
+api::TApiStatus SendMailSelectionRecords(IEngineContext& info, std::int32_t taskId,
+                                         const TMailSelection& selection) {
+  const api::TCaller from = CallerOf(info);
+  if (auto s = api::TaskSetMCObject(info.Pool(), from, info.UserCode(), taskId,
+                                    MailFolderRecords(selection));
+      !s)
+    return s;
+  const auto messages = MailMessageRecords(selection);
+  if (messages.empty()) return api::TApiStatus::Success();
+  return api::TaskSetMCObjectMessage(info.Pool(), from, info.UserCode(), taskId, messages);
+}
+
+bool SendMailSelection(IEngineContext& info, std::int32_t taskId, const TMailSelection& selection) {
   TTaskObjectPtr task = info.Tasks().FindTask(taskId);
   if (!task) return false;
   bool temporary = false;
@@ -82,16 +97,7 @@ bool SendMailSelection(TPublicInfo& info, std::int32_t taskId, const TMailSelect
     auto lock = task->Lock();
     temporary = task->IsTemporary;
   }
-  if (!temporary) {
-    const api::TCaller from{info.UserCode(), info.LocalIPAddress(), info.LocalMacAddress()};
-    if (!api::TaskSetMCObject(info.Pool(), from, info.UserCode(), taskId,
-                              MailFolderRecords(selection)))
-      return false;
-    const auto messages = MailMessageRecords(selection);
-    if (!messages.empty() &&
-        !api::TaskSetMCObjectMessage(info.Pool(), from, info.UserCode(), taskId, messages))
-      return false;
-  }
+  if (!temporary && !SendMailSelectionRecords(info, taskId, selection)) return false;
   auto lock = task->Lock();
   task->MCInfo.MCKind = selection.Kind;
   task->MCInfo.MCFolders = selection.Folders;

@@ -15,7 +15,7 @@
 
 namespace solvane {
 
-class TPublicInfo;
+class IEngineContext;
 
 // A reader's selection, detached from the reader.
 struct TMailSelection {
@@ -30,7 +30,7 @@ struct TMailSelection {
 TMailSelection CopyMailSelection(const TQorCustomMC& reader);
 
 // The reader of kind's selection (taking the readers' lock for the copy).
-TMailSelection CopyMailSelection(TPublicInfo& info, int kind);
+TMailSelection CopyMailSelection(IEngineContext& info, int kind);
 
 // The server records of a selection.
 std::vector<api::TTaskMailFolder> MailFolderRecords(const TMailSelection& selection);
@@ -39,6 +39,10 @@ std::vector<api::TTaskMailMessage> MailMessageRecords(const TMailSelection& sele
 // Sends the selection as the content of task taskId (a named task only; a
 // temporary one makes no call) and then makes it the task's MCInfo. False
 // when the task is not in the list or a call failed (MCInfo unchanged then).
-bool SendMailSelection(TPublicInfo& info, std::int32_t taskId, const TMailSelection& selection);
+bool SendMailSelection(IEngineContext& info, std::int32_t taskId, const TMailSelection& selection);
+// The calls alone: "TTask.SetMCObject" for every folder, then
+// "TTask.SetMCObject_Message" when messages were chosen singly.
+api::TApiStatus SendMailSelectionRecords(IEngineContext& info, std::int32_t taskId,
+                                         const TMailSelection& selection);
 
 }  // namespace solvane

@@ -13,6 +13,15 @@
 
 namespace solvane {
 
+// A message file of the mail store as a listing names it: its store folder
+// ("/<kind name>/<ParentID>/<FolderID>", or "/<kind name>/<ParentID>" when
+// the folder ID is read from the name, as a run's log gives it) and the
+// file name ("<FolderID>_<MessageID>...").
+struct TMailFileChoice {
+  std::string Folder;
+  std::string Name;
+};
+
 struct TRestoreOrder {
   std::string ViewUser;  // the store's owner; empty: the signed-in user
   int TaskKind = 100;    // 100 backup store, 200 sync store, 500 mail store
@@ -20,6 +29,11 @@ struct TRestoreOrder {
   int MailKind = 0;                    // kind 500: kMCKind* and the choice
   TMailTaskChoice Mail;
   TRestoreTarget Target;
+  // Kind 500, read by the store browser before the task is made: message
+  // files by name, and the mail client taken whole (every folder the store
+  // holds for MailKind).
+  std::vector<TMailFileChoice> MailFiles;
+  bool WholeMailClient = false;
 };
 
 enum class TRestoreRefusal {

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/Drives.h"
+#include "session/Unit_LocalHelpers.h"
 
 namespace solvane {
 
@@ -71,11 +72,7 @@ std::string ContentHashOf(std::string_view bytes) {
 
 bool ContradictsRecordedHash(const std::string& recorded, const std::string& actual) {
   if (recorded.empty()) return false;
-  return !std::equal(recorded.begin(), recorded.end(), actual.begin(), actual.end(),
-                     [](char a, char b) {
-                       return std::tolower(static_cast<unsigned char>(a)) ==
-                              std::tolower(static_cast<unsigned char>(b));
-                     });
+  return !SameText(recorded, actual);
 }
 
 bool LacksSpaceFor(const std::string& folder, std::int64_t needed) {

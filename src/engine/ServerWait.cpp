@@ -37,7 +37,7 @@ std::chrono::milliseconds TRunServerWait::MinimumWindow() const {
 }
 
 std::chrono::milliseconds TRunServerWait::WindowOf(const TTaskObject& task) const {
-  const TTaskScheduleInfo& s = task.ScheduleInfo;
+  const TTaskSchedule& s = task.ScheduleInfo;
   std::chrono::milliseconds startWindow{0};
   if (s.IsEnableSchedule && s.DelayExcuteMinute >= 2)
     startWindow = std::chrono::minutes(s.DelayExcuteMinute);

@@ -107,7 +107,7 @@ bool IsSmallFromStart(const TPostBagItem& item) {
 
 }  // namespace
 
-TScheduleVerdict EvaluateSchedule(const TTaskScheduleInfo& s, DateTime now) {
+TScheduleVerdict EvaluateSchedule(const TTaskSchedule& s, DateTime now) {
   const TLocalDateTime n = ToLocalDateTime(now);
   const TLocalDateTime start = ToLocalDateTime(s.Schedule_StartTime);
   const std::int64_t span =
@@ -143,7 +143,7 @@ TScheduleVerdict EvaluateSchedule(const TTaskScheduleInfo& s, DateTime now) {
   }
 }
 
-bool IsScheduleDue(const TTaskScheduleInfo& schedule, DateTime now) {
+bool IsScheduleDue(const TTaskSchedule& schedule, DateTime now) {
   return EvaluateSchedule(schedule, now) == TScheduleVerdict::Due;
 }
 
@@ -173,7 +173,7 @@ bool TTaskDispatcher::RunCycle(std::stop_token stop) {
 void TTaskDispatcher::EvaluateSchedules(std::stop_token stop) {
   for (const auto& task : m_ctx.Tasks().Snapshot()) {
     if (stop.stop_requested()) return;
-    TTaskScheduleInfo schedule;
+    TTaskSchedule schedule;
     {
       auto lock = task->Lock();
       if (task->IsTemporary || !task->ScheduleInfo.IsEnableSchedule) continue;
@@ -222,7 +222,7 @@ bool TTaskDispatcher::StartWaitingTask(const TTaskObjectPtr& task) {
   std::string name;
   {
     auto lock = task->Lock();
-    const TTaskScheduleInfo& s = task->ScheduleInfo;
+    const TTaskSchedule& s = task->ScheduleInfo;
     windowPassed = s.IsEnableSchedule && s.DelayExcuteMinute >= 2 &&
                    std::ceil(MinutesSinceStart(*task, m_ctx.Now()) - 1) > s.DelayExcuteMinute;
     name = task->TaskName;

@@ -36,8 +36,8 @@ enum class TScheduleVerdict { Due, NotDue, PassedOver };
 //    last, second to last).
 // Spans are absolute, so times before the start count too. Other kinds are
 // never due. The enable flag is not looked at.
-TScheduleVerdict EvaluateSchedule(const TTaskScheduleInfo& schedule, DateTime now);
-bool IsScheduleDue(const TTaskScheduleInfo& schedule, DateTime now);
+TScheduleVerdict EvaluateSchedule(const TTaskSchedule& schedule, DateTime now);
+bool IsScheduleDue(const TTaskSchedule& schedule, DateTime now);
 
 // Whether the run of task has nothing left: its folder list and queue are
 // empty and, when it is the current task, the folder detector is idle and

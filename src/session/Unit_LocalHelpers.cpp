@@ -1,6 +1,7 @@
 #include "session/Unit_LocalHelpers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 #include "platform/FileFacts.h"
@@ -63,6 +64,13 @@ std::string RemoveCommas(std::string_view t) {
   std::string out(t);
   out.erase(std::remove(out.begin(), out.end(), ','), out.end());
   return out;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
 }
 
 std::string TextBefore(std::string_view t, std::string_view sep) {

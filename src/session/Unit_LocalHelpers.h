@@ -29,6 +29,9 @@ DateTime StartOfWeek(DateTime d);
 std::string GroupThousands(std::int64_t n);
 // t with every "," removed.
 std::string RemoveCommas(std::string_view t);
+// a and b equal when ASCII letters are compared without regard to case
+// (user codes, hex digests, setting words).
+bool SameText(std::string_view a, std::string_view b);
 // The part of t before the first sep; empty when sep does not occur.
 std::string TextBefore(std::string_view t, std::string_view sep);
 // n / divisor rounded up when there is a remainder; 0 when divisor is 0.

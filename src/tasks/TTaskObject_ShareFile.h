@@ -4,7 +4,7 @@
 // chosen local folder. Both are one-off tasks; the transfers run through the
 // check stage and the engines like any other, with "ObjectData" = the share
 // folder. A password-protected folder must have been opened in this session
-// (OpenShareFolder, ShareAreaCalls.h) before such a task starts.
+// (the client's share-area service opens it) before such a task starts.
 
 #include <cstdint>
 #include <string>

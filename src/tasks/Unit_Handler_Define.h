@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "api/TaskApi.h"
 #include "session/RunStamps.h"
 #include "tasks/TPostBag.h"
 #include "wire/QorWithPack.h"
@@ -77,21 +78,9 @@ struct TTaskFilterInfo {
   }
 };
 
-struct TTaskScheduleInfo {
-  bool IsEnableSchedule = false;
-  DateTime Schedule_StartTime{};
-  std::int32_t Schedule_Kind = 0;  // 0 periodical, 1 days, 2 weeks, 3 months
-  std::int32_t Periodical_Days = 0;
-  std::int32_t Periodical_Hours = 0;
-  std::int32_t Periodical_Minites = 0;
-  std::int32_t Daily_Days = 0;
-  std::int32_t Weekly_Weeks = 0;
-  bool IsWeekly_Day[7] = {};  // [0] Monday ("IsWeekly_Day1") .. [6] Sunday ("IsWeekly_Day7")
-  std::int32_t Monthly_Months = 0;
-  std::int32_t Monthly_Prefix = 0;
-  std::int32_t Monthly_Day = 0;  // 0 Sunday .. 6 Saturday
-  std::int32_t DelayExcuteMinute = 0;
-};
+// A task's schedule: the record the task list reads and the task setting
+// dialog writes is the one that travels.
+using TTaskSchedule = api::TTaskSchedule;
 
 struct TTaskRestoreInfo {
   bool Overwrite = false;
@@ -196,7 +185,7 @@ class TTaskObject {
   TTaskFileObjectList FileObjects;
   TTaskMCInfo MCInfo;
   TTaskFilterInfo FilterInfo;
-  TTaskScheduleInfo ScheduleInfo;
+  TTaskSchedule ScheduleInfo;
   TTaskRestoreInfo RestoreInfo;
   std::string UCode;  // owner of the server store the task reads
   // The signed-in user the current run is made as, set when it starts:

@@ -15,6 +15,7 @@
 #include "ModalAnswers.h"
 #include "NoteCheck.h"
 #include "ScreenSettle.h"
+#include "ShellReveal.h"
 #include "UiStoredFile.h"
 #include "UiTestSupport.h"
 #include "client/RestoreTask.h"
@@ -190,6 +191,9 @@ class ReentrancyTest : public QObject {
     menu->Opening();
     auto* area = m_shell->Screens().Screen<TForm_BR_ShareArea>();
     QVERIFY(area && Busy(area));
+    // What the user sees meanwhile (a picture for the documentation when asked).
+    if (const QByteArray picture = qgetenv("SOLVANE_BUSY_PICTURE"); !picture.isEmpty())
+      QVERIFY(m_panel->grab().save(QString::fromLocal8Bit(picture)));
     QPushButton* link = menu->Link(U("公共数据区"));
     QVERIFY(link && link->isEnabled());
     link->click();
@@ -271,7 +275,7 @@ class ReentrancyTest : public QObject {
     TShellTree& tree = *screen->Tree();
     TShellList& list = *screen->List();
     const QString docs = QString::fromStdString((m_src / "docs").string());
-    QVERIFY(tree.Reveal(tree.Desktop()->child(0), docs));
+    QVERIFY(Reveal(tree, tree.Desktop()->child(0), docs));
     QVERIFY(QTest::qWaitFor([&] { return !list.IsLoading() && list.Folder() == docs; }));
     auto tick = [&](const char* name) { list.ItemByName(name)->setCheckState(0, Qt::Checked); };
     tick("a.txt");

@@ -429,6 +429,7 @@ class RestoreBrowserTest : public QObject {
 
     auto* bin = m_shell->Screens().Embed<TForm_BR_Restore_Recycle>(m_panel.get(), false);
     bin->Opening();
+    QVERIFY(Settle(bin));
     QCOMPARE(bin->List()->topLevelItemCount(), 2);
     auto Select = [&](const char* name) {
       for (int i = 0; i < bin->List()->topLevelItemCount(); ++i)
@@ -437,10 +438,12 @@ class RestoreBrowserTest : public QObject {
     };
     Select("e.txt");
     bin->RevertButton()->click();
+    QVERIFY(Settle(bin));
     QVERIFY(HasNote(U("对象还原成功!"), 0));
     Select("c.txt");
     AnswerNextQuestion(true);
     bin->DeleteButton()->click();
+    QVERIFY(Settle(bin));
     QVERIFY(HasNote(U("对象删除成功!"), 0));
     QCOMPARE(bin->List()->topLevelItemCount(), 0);
     QVERIFY(!bin->DeleteButton()->isEnabled() && !bin->RevertButton()->isEnabled());

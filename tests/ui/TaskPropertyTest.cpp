@@ -218,7 +218,7 @@ class TaskPropertyTest : public QObject {
     QCOMPARE(task->TaskName, std::string("月度备份"));
     QCOMPARE(task->Comment, std::string("第一行\r\n第二行"));
     QVERIFY(task->BackupMode);
-    const TTaskScheduleInfo& r = task->ScheduleInfo;
+    const TTaskSchedule& r = task->ScheduleInfo;
     QVERIFY(r.IsEnableSchedule);
     QCOMPARE(r.DelayExcuteMinute, 25);
     QCOMPARE(QString::fromStdString(FormatDateTime(r.Schedule_StartTime)),
@@ -292,7 +292,7 @@ class TaskPropertyTest : public QObject {
   void scheduleSettingsAreKeptWhileItIsOff() {
     QFETCH(int, kind);
     const std::int32_t id = AddTask(kind, [](TTaskObject& t) {
-      TTaskScheduleInfo& s = t.ScheduleInfo;
+      TTaskSchedule& s = t.ScheduleInfo;
       s.IsEnableSchedule = false;
       s.Schedule_StartTime = LocalAt(2026, 3, 4, 7, 45);
       s.Schedule_Kind = 2;
@@ -315,7 +315,7 @@ class TaskPropertyTest : public QObject {
     Dialog().OkButton()->click();
     QVERIFY2(HasNote(U("更新任务信息成功!"), 0), qPrintable(DescribeNotes()));
 
-    const TTaskScheduleInfo s = Reloaded(id)->ScheduleInfo;
+    const TTaskSchedule s = Reloaded(id)->ScheduleInfo;
     QVERIFY(!s.IsEnableSchedule);
     QCOMPARE(QString::fromStdString(FormatDateTime(s.Schedule_StartTime)),
              QString("2026-03-04 07:45:00"));

@@ -86,7 +86,7 @@ class TaskSavingTest : public QObject {
     QCOMPARE(panel.KindPanels()->currentWidget(), panel.KindPanel(3));
 
     // Off, monthly: every field survives Load -> Save.
-    TTaskScheduleInfo in;
+    TTaskSchedule in;
     in.IsEnableSchedule = false;
     in.Schedule_StartTime = FromQDateTime(QDateTime(QDate(2006, 6, 26), QTime(9, 30, 15)));
     in.Schedule_Kind = 3;
@@ -103,11 +103,11 @@ class TaskSavingTest : public QObject {
     panel.Load(in);
     QVERIFY(!panel.StartDate()->isEnabled());
     QCOMPARE(panel.KindPanels()->currentWidget(), panel.KindPanel(3));
-    TTaskScheduleInfo out;
+    TTaskSchedule out;
     out.DelayExcuteMinute = 33;
     panel.Save(out);
     QCOMPARE(FormatDateTime(out.Schedule_StartTime), std::string("2006-06-26 09:30:15"));
-    const auto fields = [](const TTaskScheduleInfo& s) {
+    const auto fields = [](const TTaskSchedule& s) {
       return std::vector<int>{s.Schedule_Kind, s.Periodical_Days, s.Periodical_Hours,
                               s.Periodical_Minites, s.Daily_Days, s.Weekly_Weeks,
                               s.IsWeekly_Day[0], s.IsWeekly_Day[1], s.IsWeekly_Day[3],
@@ -142,7 +142,7 @@ class TaskSavingTest : public QObject {
 
   void zeroPeriodIsRefused() {
     TSchedulePanel panel;
-    TTaskScheduleInfo s;
+    TTaskSchedule s;
     s.IsEnableSchedule = true;
     s.Schedule_Kind = 0;
     panel.Load(s);  // the minutes box keeps its least value
@@ -225,7 +225,7 @@ class TaskSavingTest : public QObject {
     QCOMPARE(back->TaskName, task->TaskName);
     QCOMPARE(back->Comment, std::string("first line\r\nsecond line"));
     QVERIFY(back->BackupMode);
-    const TTaskScheduleInfo& s = back->ScheduleInfo;
+    const TTaskSchedule& s = back->ScheduleInfo;
     QVERIFY(s.IsEnableSchedule);
     QCOMPARE(s.Schedule_Kind, 2);
     QCOMPARE(FormatDateTime(s.Schedule_StartTime), std::string("2006-06-26 09:30:15"));

@@ -11,11 +11,9 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include "api/ShareFolderApi.h"
+#include "client/ShareAreaService.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/INoteSink.h"
-#include "tasks/ShareAreaCalls.h"
-#include "tasks/TTaskObject_ShareFile.h"
 #include "ui/areas/AreaScreenParts.h"
 #include "ui/areas/TForm_BR_ShareArea_FolderInfo.h"
 #include "ui/shell/QorWithUIDialogs.h"
@@ -204,31 +202,23 @@ void TForm_BR_ShareArea::LoadFolderTree(std::int64_t select) {
   auto* root = new QTreeWidgetItem(m_folders, {U("公共区文件夹")});
   root->setData(kColName, kRoleValue, QVariant::fromValue<qlonglong>(kRootValue));
   root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-  struct TListed {
-    TShareCallResult Result = TShareCallResult::kNoConnection;
-    std::vector<TShareFolderInfo> Folders;
-  };
+  using TListed = TShareAnswer<std::vector<TShareFolderEntry>>;
   TPublicInfo& info = Shell().Info();
-  m_calls->Run<TListed>(
-      [&info] {
-        TListed listed;
-        listed.Result = SelectShareFolders(info, listed.Folders);
-        return listed;
-      },
-      [this, select](TListed& listed) {
-        if (listed.Result == TShareCallResult::kNoConnection)
-          ShowNote(NotConnectedText(), kNoteError);
-        FillFolderTree(listed.Folders);
-        SelectFolderAfterReload(select);
-      });
+  m_calls->Run<TListed>([&info] { return TShareAreaService(info).Folders(); },
+                        [this, select](TListed& listed) {
+                          if (listed.Result == TShareCallResult::kNoConnection)
+                            ShowNote(NotConnectedText(), kNoteError);
+                          FillFolderTree(listed.Value);
+                          SelectFolderAfterReload(select);
+                        });
 }
 
-void TForm_BR_ShareArea::FillFolderTree(const std::vector<TShareFolderInfo>& folders) {
+void TForm_BR_ShareArea::FillFolderTree(const std::vector<TShareFolderEntry>& folders) {
   QTreeWidgetItem* root = m_folders->topLevelItem(0);
   // Parents come before their children; a folder whose parent is not (yet)
   // in the tree lands under the root.
   QHash<qlonglong, QTreeWidgetItem*> nodes;
-  for (const TShareFolderInfo& f : folders) {
+  for (const TShareFolderEntry& f : folders) {
     QTreeWidgetItem* parent = nodes.value(f.ID == f.ParentID ? 0 : f.ParentID, root);
     auto* node = new QTreeWidgetItem(parent, {Q(f.Name), f.IsReadOnly ? kMark : QString(),
                                               f.HasPassword ? kMark : QString(), Q(f.Owner),
@@ -309,16 +299,14 @@ void TForm_BR_ShareArea::DeleteFolder() {
   if (!Confirm(U("确认要删除该文件夹?\r\n\r\n文件夹名:") + folder->text(kColName))) return;
   TPublicInfo& info = Shell().Info();
   const std::int64_t folderId = NodeValue(folder);
-  m_calls->RunCommand<api::TApiStatus>(
-      [&info, caller = CallerOf(info), folderId] {
-        return api::ShareFolderRemoveFolder(info.Pool(), caller, folderId);
-      },
-      [this](api::TApiStatus& removed) {
-        if (removed.failure == api::TApiFailure::NoConnection) {
+  m_calls->RunCommand<TShareAnswer<bool>>(
+      [&info, folderId] { return TShareAreaService(info).RemoveFolder(folderId); },
+      [this](TShareAnswer<bool>& removed) {
+        if (removed.Result == TShareCallResult::kNoConnection) {
           ShowNote(NotConnectedText(), kNoteError);
           return;
         }
-        if (!removed) {
+        if (!removed.Ok()) {
           ShowNote(U("删除文件夹失败!"), kNoteError);
           return;
         }
@@ -349,16 +337,11 @@ void TForm_BR_ShareArea::OpenFolder(const TOpenedFolder& folder, bool askPasswor
     password = InputBox(U("请输入密码"), QString(), true);
     if (password.isEmpty()) return;
   }
-  struct TOpened {
-    TShareCallResult Result = TShareCallResult::kNoConnection;
-    std::vector<TShareFileInfo> Files;
-  };
+  using TOpened = TShareAnswer<std::vector<TShareFileEntry>>;
   TPublicInfo& info = Shell().Info();
   m_calls->Run<TOpened>(
       [&info, id = folder.ID, typed = password.toStdString()] {
-        TOpened opened;
-        opened.Result = OpenShareFolder(info, id, typed, opened.Files);
-        return opened;
+        return TShareAreaService(info).OpenFolder(id, typed);
       },
       [this, folder, askPassword, backOnFailure](TOpened& opened) {
         if (opened.Result == TShareCallResult::kLocked && !askPassword) {
@@ -366,13 +349,13 @@ void TForm_BR_ShareArea::OpenFolder(const TOpenedFolder& folder, bool askPasswor
           OpenFolder(folder, true, backOnFailure);
           return;
         }
-        if (FolderOpened(folder, opened.Result, opened.Files)) return;
+        if (FolderOpened(folder, opened.Result, opened.Value)) return;
         if (backOnFailure) ShowFolderPage();
       });
 }
 
 bool TForm_BR_ShareArea::FolderOpened(const TOpenedFolder& folder, TShareCallResult result,
-                                      const std::vector<TShareFileInfo>& files) {
+                                      const std::vector<TShareFileEntry>& files) {
   switch (result) {
     case TShareCallResult::kNoConnection:
       ShowNote(NotConnectedText(), kNoteError);
@@ -394,9 +377,9 @@ bool TForm_BR_ShareArea::FolderOpened(const TOpenedFolder& folder, TShareCallRes
   return true;
 }
 
-void TForm_BR_ShareArea::FillFileList(const std::vector<TShareFileInfo>& files) {
+void TForm_BR_ShareArea::FillFileList(const std::vector<TShareFileEntry>& files) {
   m_files->clear();
-  for (const TShareFileInfo& f : files) {
+  for (const TShareFileEntry& f : files) {
     auto* row = new QTreeWidgetItem(
         m_files, {Q(f.ObjectName), SizeText(f.ObjectSize), DosDateText(f.ObjectDate)});
     row->setTextAlignment(kColFileSize, Qt::AlignRight | Qt::AlignVCenter);
@@ -419,11 +402,9 @@ void TForm_BR_ShareArea::UpdateFileButtons() {
 
 // ---- files ----
 
-void TForm_BR_ShareArea::StartTask(const std::shared_ptr<TTaskObject>& task) {
-  TPublicInfo& info = Shell().Info();
-  const QString id = QString::number(task->TaskID);
-  info.Tasks().Add(task);
-  if (info.Tasks().RequestStart(task->TaskID, false, info.Now()))
+void TForm_BR_ShareArea::Started(const TStartResult& started) {
+  const QString id = QString::number(started.TaskID);
+  if (started.Ok())
     ShowNote(U("任务") + id + U("已启动,请到执行区查看详情..."), kNoteInformation);
   else
     ShowNote(U("启动任务") + id + U("失败!"), kNoteError);
@@ -436,8 +417,8 @@ void TForm_BR_ShareArea::Upload() {
     ShowNote(U("发送共享区任务失败!"), kNoteError);
     return;
   }
-  StartTask(MakeShareUploadTask(Shell().Info(), static_cast<std::int32_t>(m_opened.ID),
-                                {path.toStdString()}));
+  Started(TShareAreaService(Shell().Info())
+              .StartUpload(static_cast<std::int32_t>(m_opened.ID), {path.toStdString()}));
 }
 
 void TForm_BR_ShareArea::Download() {
@@ -455,8 +436,8 @@ void TForm_BR_ShareArea::Download() {
   TShareFileChoice file{row->text(kColFileName).toStdString(),
                         row->data(kColFileName, kRoleValue).toLongLong(),
                         row->data(kColFileName, kRoleDate).toLongLong()};
-  StartTask(MakeShareDownloadTask(Shell().Info(), static_cast<std::int32_t>(m_opened.ID), {file},
-                                  folder.toStdString()));
+  Started(TShareAreaService(Shell().Info())
+              .StartDownload(static_cast<std::int32_t>(m_opened.ID), {file}, folder.toStdString()));
 }
 
 void TForm_BR_ShareArea::DeleteFile() {
@@ -468,20 +449,20 @@ void TForm_BR_ShareArea::DeleteFile() {
   }
   if (!Confirm(U("确认要删除该文件?\r\n\r\n文件名:") + row->text(kColFileName))) return;
   TPublicInfo& info = Shell().Info();
-  api::TShareFileEntry file{row->text(kColFileName).toStdString(),
-                            row->data(kColFileName, kRoleValue).toLongLong(),
-                            row->data(kColFileName, kRoleDate).toLongLong()};
+  TShareFileEntry file{row->text(kColFileName).toStdString(),
+                       row->data(kColFileName, kRoleValue).toLongLong(),
+                       row->data(kColFileName, kRoleDate).toLongLong()};
   const std::uint64_t generation = m_calls->Generation();
-  m_calls->RunCommand<api::TApiStatus>(
-      [&info, caller = CallerOf(info), folderId = m_opened.ID, file] {
-        return api::ShareFolderRemove(info.Pool(), caller, folderId, file);
+  m_calls->RunCommand<TShareAnswer<bool>>(
+      [&info, folderId = m_opened.ID, file] {
+        return TShareAreaService(info).RemoveFile(folderId, file);
       },
-      [this, generation, name = row->text(kColFileName)](api::TApiStatus& removed) {
-        if (removed.failure == api::TApiFailure::NoConnection) {
+      [this, generation, name = row->text(kColFileName)](TShareAnswer<bool>& removed) {
+        if (removed.Result == TShareCallResult::kNoConnection) {
           ShowNote(NotConnectedText(), kNoteError);
           return;
         }
-        if (!removed) {
+        if (!removed.Ok()) {
           ShowNote(U("删除共享区文件失败!"), kNoteError);
           return;
         }

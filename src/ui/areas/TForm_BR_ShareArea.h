@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "tasks/ShareAreaCalls.h"
+#include "client/ShareAreaService.h"
 #include "ui/shell/QorWithUIDynamicForm.h"
 
 class QLabel;
@@ -76,7 +76,7 @@ class TForm_BR_ShareArea : public TQorEmbeddedScreen {
   // Empties the tree and fills it from the server; then selects the folder
   // select when the tree has it.
   void LoadFolderTree(std::int64_t select = kRootValue);
-  void FillFolderTree(const std::vector<TShareFolderInfo>& folders);
+  void FillFolderTree(const std::vector<TShareFolderEntry>& folders);
   void UpdateFolderButtons();
   QTreeWidgetItem* SelectedFolder() const;  // a folder node, never the root
   bool IsMine(const QTreeWidgetItem* node);
@@ -90,8 +90,8 @@ class TForm_BR_ShareArea : public TQorEmbeddedScreen {
   // The file page for an opened folder; false (after a note) when the
   // result refused it.
   bool FolderOpened(const TOpenedFolder& folder, TShareCallResult result,
-                    const std::vector<TShareFileInfo>& files);
-  void FillFileList(const std::vector<TShareFileInfo>& files);
+                    const std::vector<TShareFileEntry>& files);
+  void FillFileList(const std::vector<TShareFileEntry>& files);
   void UpdateFileButtons();
 
   void NewFolder();
@@ -102,7 +102,7 @@ class TForm_BR_ShareArea : public TQorEmbeddedScreen {
   void Upload();
   void Download();
   void DeleteFile();
-  void StartTask(const std::shared_ptr<TTaskObject>& task);
+  void Started(const TStartResult& started);
 
   void Refresh();
 

@@ -22,24 +22,6 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-// The buttons stay off while a sequence runs: a second click must not
-// start a second sequence.
-class TButtonsOff {
- public:
-  TButtonsOff(QPushButton* a, QPushButton* b) : m_a(a), m_b(b) {
-    m_a->setEnabled(false);
-    m_b->setEnabled(false);
-  }
-  ~TButtonsOff() {
-    m_a->setEnabled(true);
-    m_b->setEnabled(true);
-  }
-
- private:
-  QPushButton* m_a;
-  QPushButton* m_b;
-};
-
 }  // namespace
 
 // What the save of a named task did on the server (on a worker).
@@ -77,6 +59,30 @@ TFileTaskSaved SaveFileTask(TPublicInfo& info, TTaskObjectPtr task) {
 }  // namespace
 
 QString TaskIdText(std::int32_t taskId) { return QString::number(taskId); }
+
+TButtonsOff::TButtonsOff(QPushButton* a, QPushButton* b) : m_a(a), m_b(b) {
+  m_a->setEnabled(false);
+  m_b->setEnabled(false);
+}
+
+TButtonsOff::~TButtonsOff() {
+  m_a->setEnabled(true);
+  m_b->setEnabled(true);
+}
+
+TNamedTaskAsked AskNamedTask(TPublicInfo& info, int kind, QPushButton* runNow,
+                             QPushButton* saveAsTask, QWidget* parent) {
+  TButtonsOff off(runNow, saveAsTask);
+  TForm_BR_TaskSetting dialog(info, kind, parent);
+  dialog.exec();
+  TNamedTaskAsked asked;
+  if (dialog.Result() == TForm_BR_TaskSetting::TResult::None) return asked;
+  asked.Cancelled = false;
+  asked.Run = dialog.Result() == TForm_BR_TaskSetting::TResult::SaveAndRun;
+  const std::int32_t taskId = info.Tasks().NewTaskID(info.Now());
+  if (taskId >= 0) asked.Task = dialog.MakeTask(taskId);
+  return asked;
+}
 
 TFileTaskScreen::TFileTaskScreen(TUiShell& shell, int taskKind, const TTexts& texts,
                                  TFilterPage::TStyle filterStyle, QWidget* parent)
@@ -168,17 +174,10 @@ void TFileTaskScreen::SaveAsTask() {
   std::vector<TTaskFileObject> objects;
   if (!CollectObjects(objects)) return;
   TPublicInfo& info = Shell().Info();
-  TTaskObjectPtr task;
-  bool run = false;
-  {
-    TButtonsOff off(m_runNow, m_saveAsTask);
-    TForm_BR_TaskSetting dialog(info, m_kind, this);
-    dialog.exec();
-    if (dialog.Result() == TForm_BR_TaskSetting::TResult::None) return;
-    run = dialog.Result() == TForm_BR_TaskSetting::TResult::SaveAndRun;
-    const std::int32_t taskId = info.Tasks().NewTaskID(info.Now());
-    task = taskId < 0 ? nullptr : dialog.MakeTask(taskId);
-  }
+  const TNamedTaskAsked asked = AskNamedTask(info, m_kind, m_runNow, m_saveAsTask, this);
+  if (asked.Cancelled) return;
+  const TTaskObjectPtr task = asked.Task;
+  const bool run = asked.Run;
   if (!task) {
     ShowNote(U("保存任务信息失败!"), 2);
     return;

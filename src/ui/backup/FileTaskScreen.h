@@ -20,6 +20,7 @@ class QTabWidget;
 
 namespace solvane {
 
+class TPublicInfo;
 class TScreenCalls;
 struct TFileTaskSaved;
 
@@ -79,6 +80,31 @@ class TFileTaskScreen : public TQorEmbeddedScreen {
   QPushButton* m_saveAsTask = nullptr;
   TScreenCalls* m_calls = nullptr;
 };
+
+// While it lives the run and save buttons of a task screen are off: a
+// second click must not start a second sequence (the task dialog is open).
+class TButtonsOff {
+ public:
+  TButtonsOff(QPushButton* a, QPushButton* b);
+  ~TButtonsOff();
+  TButtonsOff(const TButtonsOff&) = delete;
+  TButtonsOff& operator=(const TButtonsOff&) = delete;
+
+ private:
+  QPushButton* m_a;
+  QPushButton* m_b;
+};
+
+// "设置任务属性" for a new named task of kind, the two buttons off meanwhile:
+// the task it describes with a new TaskID (null when no ID was left), and
+// whether "保存并执行" was chosen; Cancelled when the dialog was closed.
+struct TNamedTaskAsked {
+  bool Cancelled = true;
+  bool Run = false;
+  TTaskObjectPtr Task;
+};
+TNamedTaskAsked AskNamedTask(TPublicInfo& info, int kind, QPushButton* runNow,
+                             QPushButton* saveAsTask, QWidget* parent);
 
 // Numbers in notes: the TaskID in decimal.
 QString TaskIdText(std::int32_t taskId);

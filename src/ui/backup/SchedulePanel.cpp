@@ -198,7 +198,7 @@ void TSchedulePanel::UpdateEnabled() {
 
 void TSchedulePanel::StartToday() { m_startDate->setDate(QDate::currentDate()); }
 
-void TSchedulePanel::Load(const TTaskScheduleInfo& s) {
+void TSchedulePanel::Load(const TTaskSchedule& s) {
   m_switch->setChecked(s.IsEnableSchedule);
   if (IsSet(s.Schedule_StartTime)) {
     const QDateTime start = ToQDateTime(s.Schedule_StartTime);
@@ -218,7 +218,7 @@ void TSchedulePanel::Load(const TTaskScheduleInfo& s) {
   UpdateEnabled();
 }
 
-void TSchedulePanel::Save(TTaskScheduleInfo& s) const {
+void TSchedulePanel::Save(TTaskSchedule& s) const {
   s.IsEnableSchedule = m_switch->isChecked();
   const QTime time = m_startTime->time();
   s.Schedule_StartTime = FromQDateTime(

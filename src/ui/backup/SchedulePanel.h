@@ -38,8 +38,8 @@ class TSchedulePanel : public QWidget {
   explicit TSchedulePanel(const QString& switchText = QString::fromUtf8("启动时间策略"),
                           QWidget* parent = nullptr);
 
-  void Load(const TTaskScheduleInfo& s);
-  void Save(TTaskScheduleInfo& s) const;
+  void Load(const TTaskSchedule& s);
+  void Save(TTaskSchedule& s) const;
   // Empty when the schedule may be saved; else the error to show: a weekly
   // schedule without a day never fires, a periodical one of zero length
   // would fire without pause.

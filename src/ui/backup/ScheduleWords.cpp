@@ -26,7 +26,7 @@ QString Every(std::int32_t count, const char* single, const char* many) {
   return count <= 1 ? U(single) : U("每") + QString::number(count) + U(many);
 }
 
-QString Periodical(const TTaskScheduleInfo& s) {
+QString Periodical(const TTaskSchedule& s) {
   QString period;
   if (s.Periodical_Days > 0) period += QString::number(s.Periodical_Days) + U("天");
   if (s.Periodical_Hours > 0) period += QString::number(s.Periodical_Hours) + U("小时");
@@ -35,7 +35,7 @@ QString Periodical(const TTaskScheduleInfo& s) {
   return U("自") + DateAndTime(s.Schedule_StartTime) + U("起每隔") + period;
 }
 
-QString Weekly(const TTaskScheduleInfo& s) {
+QString Weekly(const TTaskSchedule& s) {
   static const char* const kDays[7] = {"一", "二", "三", "四", "五", "六", "日"};
   QStringList days;
   for (int d = 0; d < 7; ++d)
@@ -45,7 +45,7 @@ QString Weekly(const TTaskScheduleInfo& s) {
   return every + days.join(U("、")) + " " + TimeOfDay(s.Schedule_StartTime);
 }
 
-QString Monthly(const TTaskScheduleInfo& s) {
+QString Monthly(const TTaskSchedule& s) {
   static const char* const kOrdinals[5] = {"第一个", "第二个", "第三个", "最后一个",
                                            "倒数第二个"};
   static const char* const kDays[7] = {"星期天", "星期一", "星期二", "星期三",
@@ -59,7 +59,7 @@ QString Monthly(const TTaskScheduleInfo& s) {
 
 }  // namespace
 
-QString ScheduleInWords(const TTaskScheduleInfo& s) {
+QString ScheduleInWords(const TTaskSchedule& s) {
   if (!s.IsEnableSchedule) return U("未启用时间策略，仅手动启动");
   switch (s.Schedule_Kind) {
     case 0:

@@ -8,6 +8,6 @@
 
 namespace solvane {
 
-QString ScheduleInWords(const TTaskScheduleInfo& schedule);
+QString ScheduleInWords(const TTaskSchedule& schedule);
 
 }  // namespace solvane

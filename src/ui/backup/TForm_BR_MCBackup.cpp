@@ -12,7 +12,6 @@
 #include "tasks/TTaskObject_File.h"
 #include "ui/backup/FileTaskScreen.h"
 #include "ui/backup/MailPicker.h"
-#include "ui/backup/TForm_BR_TaskSetting.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
 #include "ui/shell/ScreenCall.h"
 #include "ui/shell/ToolScreenParts.h"
@@ -23,24 +22,6 @@ namespace solvane {
 namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
-
-// Both buttons stay off while a sequence runs: a second click must not
-// start a second sequence.
-class TButtonsOff {
- public:
-  TButtonsOff(QPushButton* a, QPushButton* b) : m_a(a), m_b(b) {
-    m_a->setEnabled(false);
-    m_b->setEnabled(false);
-  }
-  ~TButtonsOff() {
-    m_a->setEnabled(true);
-    m_b->setEnabled(true);
-  }
-
- private:
-  QPushButton* m_a;
-  QPushButton* m_b;
-};
 
 }  // namespace
 
@@ -161,17 +142,10 @@ void TForm_BR_MCBackup::SaveAsTask() {
   TMailSelection selection;
   if (!TakeSelection(selection)) return;
   TPublicInfo& info = Shell().Info();
-  TTaskObjectPtr task;
-  bool run = false;
-  {
-    TButtonsOff off(m_runNow, m_saveAsTask);
-    TForm_BR_TaskSetting dialog(info, kKindMailClient, this);
-    dialog.exec();
-    if (dialog.Result() == TForm_BR_TaskSetting::TResult::None) return;
-    run = dialog.Result() == TForm_BR_TaskSetting::TResult::SaveAndRun;
-    const std::int32_t taskId = info.Tasks().NewTaskID(info.Now());
-    task = taskId < 0 ? nullptr : dialog.MakeTask(taskId);
-  }
+  const TNamedTaskAsked asked = AskNamedTask(info, kKindMailClient, m_runNow, m_saveAsTask, this);
+  if (asked.Cancelled) return;
+  const TTaskObjectPtr task = asked.Task;
+  const bool run = asked.Run;
   if (!task) {
     ShowNote(U("保存邮件任务信息失败!"), 2);
     return;

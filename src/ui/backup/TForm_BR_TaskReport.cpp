@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "api/LogApi.h"
+#include "client/StoreBrowser.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/LocalTime.h"
 #include "session/DosDateTime.h"
@@ -255,15 +256,14 @@ void TForm_BR_TaskReport::FindRuns() {
   m_calls->MoveOn();
   m_runs->clear();
   TPublicInfo& info = Shell().Info();
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(NotConnectedText(), kNoteError);
     return;
   }
   using TRuns = api::TApiResult<std::vector<api::TRunReport>>;
   m_calls->Run<TRuns>(
-      [&info, user = info.UserCode(), from = PackedAt(m_start->date(), 0, 0, 0),
-       to = PackedAt(m_end->date(), 23, 59, 59)] {
-        return api::TaskSelectReport(info.Pool(), user, from, to);
+      [&info, from = PackedAt(m_start->date(), 0, 0, 0), to = PackedAt(m_end->date(), 23, 59, 59)] {
+        return TStoreBrowser(info).RunReports(from, to);
       },
       [this](TRuns& runs) {
         if (runs)
@@ -325,7 +325,7 @@ void TForm_BR_TaskReport::LoadDetails(const TReportRun& run) {
   m_tree->ClearRun();
   m_objectPages->setCurrentIndex(0);
   TPublicInfo& info = Shell().Info();
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(NotConnectedText(), kNoteError);
     return;
   }
@@ -334,13 +334,12 @@ void TForm_BR_TaskReport::LoadDetails(const TReportRun& run) {
     api::TApiResult<std::vector<api::TRunLogError>> Errors;
   };
   m_calls->Run<TDetails>(
-      [&info, user = info.UserCode(), run] {
+      [&info, run] {
         // Two runs that began within one two-second step share the session
         // value; the run's own record is the one with its TaskID.
-        return TDetails{api::TaskSelectReport(info.Pool(), user, run.SessionID, run.SessionID),
-                        api::LogTaskLogSelectErrorObject(info.Pool(), user, run.TaskID,
-                                                         static_cast<std::int32_t>(run.TaskKind),
-                                                         run.SessionID)};
+        TStoreBrowser logs(info);
+        return TDetails{logs.RunReports(run.SessionID, run.SessionID),
+                        logs.RunErrors(run.TaskID, static_cast<int>(run.TaskKind), run.SessionID)};
       },
       [this, run](TDetails& details) {
         ShowDetailsOf(run, details.Reports, details.Errors);

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 
+#include "client/StoreBrowser.h"
 #include "client/Unit_PublicInfo.h"
 #include "session/DosDateTime.h"
 #include "session/Unit_LocalHelpers.h"
@@ -82,9 +83,7 @@ void TRunObjectTree::LoadRun(std::int32_t taskId, std::uint32_t sessionId, TDone
   using TFolders = api::TApiResult<std::vector<std::string>>;
   TPublicInfo& info = m_info;
   m_calls.Run<TFolders>(
-      [&info, user = info.UserCode(), taskId, sessionId] {
-        return api::LogTaskLogSelectFolder(info.Pool(), user, taskId, sessionId);
-      },
+      [&info, taskId, sessionId] { return TStoreBrowser(info).RunFolders(taskId, sessionId); },
       [this, done = std::move(done)](TFolders& folders) {
         if (folders)
           for (const std::string& folder : folders.value) addTopLevelItem(NewFolderNode(folder));
@@ -99,7 +98,7 @@ void TRunObjectTree::Expanded(QTreeWidgetItem* node) {
 
 api::TApiResult<std::vector<api::TRunLogObject>> TRunObjectTree::ListFiles(
     TPublicInfo& info, std::int32_t taskId, std::uint32_t sessionId, const std::string& folder) {
-  return api::LogTaskLogSelectObject(info.Pool(), info.UserCode(), taskId, sessionId, folder);
+  return TStoreBrowser(info).RunFiles(taskId, sessionId, folder);
 }
 
 void TRunObjectTree::LoadFiles(QTreeWidgetItem* folder, TDone done) {

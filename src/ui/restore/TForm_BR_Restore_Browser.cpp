@@ -19,7 +19,7 @@
 #include <map>
 
 #include "api/BrowseApi.h"
-#include "api/MailApi.h"
+#include "client/StoreBrowser.h"
 #include "client/Unit_PublicInfo.h"
 #include "mail/QorWithMCService.h"
 #include "platform/INoteSink.h"
@@ -295,38 +295,35 @@ void TForm_BR_Restore_Browser::LoadFolder(QTreeWidget* tree, QTreeWidgetItem* no
   }
   if (!node) return;
   TPublicInfo& info = Shell().Info();
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(U("网络连接不存在或者未连接上服务器!"), kNoteError);
     return;
   }
   const int area = tree == m_trees[kAreaSync] ? kAreaSync : kAreaBackup;
   const std::string relate = node->parent() ? NodeServerPath(node) : std::string();
   using TListed = api::TApiResult<std::vector<api::TStoreEntry>>;
-  m_calls->Run<TListed>(
-      [&info, user = m_viewUser, kind = StoreKindOfArea(area), relate] {
-        return api::BrowerShowFileObject(info.Pool(), user, kind, relate);
-      },
-      [this, tree, ref = TItemRef(node)](TListed& listed) {
-        QTreeWidgetItem* node = ref.Get();
-        if (!node) return;
-        const int level = node->data(0, kRoleLevel).toInt();
-        m_loading = true;
-        if (listed.Ok()) {
-          qDeleteAll(node->takeChildren());
-          for (const api::TStoreEntry& e : listed.value)
-            AddServerObjectNode(tree, node, NodeOf(e), level + 1);
-        }
-        node->setData(0, kRoleNodeKind, kNodeOpenedFolder);
-        node->setExpanded(true);
-        m_loading = false;
-        UpdateButtons();
-      });
+  m_calls->Run<TListed>([&info, user = m_viewUser, kind = StoreKindOfArea(area),
+                         relate] { return TStoreBrowser(info, user).BrowseFiles(kind, relate); },
+                        [this, tree, ref = TItemRef(node)](TListed& listed) {
+                          QTreeWidgetItem* folder = ref.Get();
+                          if (!folder) return;
+                          const int level = folder->data(0, kRoleLevel).toInt();
+                          m_loading = true;
+                          if (listed.Ok()) {
+                            qDeleteAll(folder->takeChildren());
+                            for (const api::TStoreEntry& e : listed.value)
+                              AddServerObjectNode(tree, folder, NodeOf(e), level + 1);
+                          }
+                          folder->setData(0, kRoleNodeKind, kNodeOpenedFolder);
+                          folder->setExpanded(true);
+                          m_loading = false;
+                          UpdateButtons();
+                        });
 }
 
 void TForm_BR_Restore_Browser::LoadMailFolder(QTreeWidgetItem* node) {
   TPublicInfo& info = Shell().Info();
-  QTreeWidget* tree = m_trees[kAreaMail];
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(U("网络连接不存在或者未连接上服务器!"), kNoteError);
     return;
   }
@@ -343,15 +340,15 @@ void TForm_BR_Restore_Browser::LoadMailFolder(QTreeWidgetItem* node) {
         TMailListed listed;
         if (messages)
           listed.Messages =
-              api::BrowerShowMCObjectMessage(info.Pool(), user, kindName, folderId, parentId);
+              TStoreBrowser(info, user).BrowseMailMessages(kindName, folderId, parentId);
         else
-          listed.Folders = api::BrowerShowMCObjectFolder(info.Pool(), user, kindName);
+          listed.Folders = TStoreBrowser(info, user).BrowseMailFolders(kindName);
         return listed;
       },
       [this, messages, root = !node, ref = TItemRef(node)](TMailListed& listed) {
-        QTreeWidgetItem* node = ref.Get();
-        if (!root && !node) return;
-        ShowMailListing(node, messages, listed.Folders, listed.Messages);
+        QTreeWidgetItem* folder = ref.Get();
+        if (!root && !folder) return;
+        ShowMailListing(folder, messages, listed.Folders, listed.Messages);
       });
 }
 
@@ -463,7 +460,7 @@ void TForm_BR_Restore_Browser::DeleteSelected() {
     return;
   }
   if (!Shell().Info().Profile().IsCanDelete) return;
-  if (!api::HasConnectedConnection(Shell().Info().Pool())) {
+  if (!ServerConnected(Shell().Info())) {
     ShowNote(U("网络尚未连接上"), kNoteError);
     return;
   }
@@ -495,14 +492,14 @@ void TForm_BR_Restore_Browser::DeleteFileNode(QTreeWidget* tree, QTreeWidgetItem
     const std::uint64_t generation = m_calls->Generation();
     m_calls->RunCommand<api::TApiStatus>(
         [&info, user = m_viewUser, kind = StoreKindOfArea(m_area), entry] {
-          return api::BrowerRemoveFileObject(info.Pool(), user, kind, entry);
+          return TStoreBrowser(info, user).RemoveFile(kind, entry);
         },
         [this, tree, generation, ref = TItemRef(node),
          parentRef = TItemRef(parent)](api::TApiStatus& status) {
           ShowNote(status.Ok() ? U("对象删除成功!") : U("对象删除失败!"),
                    status.Ok() ? kNoteInformation : kNoteError);
           if (generation != m_calls->Generation()) return;  // the tree was reset
-          if (QTreeWidgetItem* node = ref.Get(); node && status.Ok()) delete node;
+          if (QTreeWidgetItem* gone = ref.Get(); gone && status.Ok()) delete gone;
           ReloadParent(tree, parentRef.Get());
         });
     return;
@@ -523,18 +520,19 @@ void TForm_BR_Restore_Browser::DeleteMailNode(QTreeWidgetItem* node) {
   const QString question = U("确认要删除如下对象?") + "\r\n\r\n" +
                            (message ? U("文件:") : U("文件夹:")) + node->text(0);
   if (!Confirm(question)) return;
-  api::TMailFolderRef ref;
-  ref.UCode = m_viewUser;
-  ref.MCKindName = NodeTag(node).toStdString();
-  ref.MCFolder = MailID(folderNode, kRoleMailFolderID);
-  ref.MCFolderParentID = MailID(folderNode, kRoleMailParentID);
+  TStoreEntry file;
+  file.ObjectName = node->text(0).toStdString();
+  file.ObjectSize = NodeSize(node);
+  file.ObjectDate = NodeDate(node);
   TPublicInfo& info = Shell().Info();
   const std::uint64_t generation = m_calls->Generation();
-  m_calls->RunCommand<api::TApiStatus>(
-      [&info, ref, message, name = node->text(0).toStdString(), size = NodeSize(node),
-       date = NodeDate(node)] {
-        return message ? api::BrowerRemoveMCMessage(info.Pool(), ref, name, size, date)
-                       : api::BrowerRemoveMCFolder(info.Pool(), ref);
+  m_calls->RunCommand<TServiceStatus>(
+      [&info, user = m_viewUser, message, kindName = NodeTag(node).toStdString(),
+       folderId = MailID(folderNode, kRoleMailFolderID),
+       parentId = MailID(folderNode, kRoleMailParentID), file] {
+        TStoreBrowser store(info, user);
+        return message ? store.RemoveMailMessage(kindName, folderId, parentId, file)
+                       : store.RemoveMailFolder(kindName, folderId, parentId);
       },
       [this, generation, node = TItemRef(node)](api::TApiStatus& status) {
         ShowNote(status.Ok() ? U("对象删除成功!") : U("对象删除失败!"),
@@ -546,7 +544,7 @@ void TForm_BR_Restore_Browser::DeleteMailNode(QTreeWidgetItem* node) {
 
 void TForm_BR_Restore_Browser::Search() {
   TPublicInfo& info = Shell().Info();
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(U("网络尚未连接上"), kNoteError);
     return;
   }
@@ -574,7 +572,7 @@ void TForm_BR_Restore_Browser::Search() {
   }
   m_results->clear();
   using TFound = api::TApiResult<std::vector<api::TStoreEntry>>;
-  m_calls->Run<TFound>([&info, q] { return api::BrowerSeekFileObject(info.Pool(), q); },
+  m_calls->Run<TFound>([&info, q] { return TStoreBrowser(info, q.UCode).SearchFiles(q); },
                        [this](TFound& found) {
                          if (found.Ok()) ShowResults(found.value);
                        });
@@ -710,7 +708,7 @@ void TForm_BR_Restore_Browser::RunRestore() {
       [&info, user = m_viewUser, whole] {
         TListed listed;
         for (const TWholeClient& w : whole)
-          listed.push_back(api::BrowerShowMCObjectFolder(info.Pool(), user, w.KindName));
+          listed.push_back(TStoreBrowser(info, user).BrowseMailFolders(w.KindName));
         return listed;
       },
       [this, orders = std::move(orders), whole](TListed& listed) mutable {

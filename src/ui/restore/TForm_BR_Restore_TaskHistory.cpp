@@ -11,6 +11,7 @@
 #include <map>
 
 #include "api/LogApi.h"
+#include "client/StoreBrowser.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/INoteSink.h"
 #include "session/Unit_LocalHelpers.h"
@@ -145,12 +146,12 @@ void TForm_BR_Restore_TaskHistory::FindRuns() {
   m_calls->MoveOn();
   m_runs->clear();
   TPublicInfo& info = Shell().Info();
-  if (!api::HasConnectedConnection(info.Pool())) return;
+  if (!ServerConnected(info)) return;
   using TRows = api::TApiResult<std::vector<api::TRunLogRow>>;
   m_calls->Run<TRows>(
-      [&info, user = info.UserCode(), from = PackedOf(m_startDate->date().startOfDay()),
+      [&info, from = PackedOf(m_startDate->date().startOfDay()),
        to = PackedOf(QDateTime(m_endDate->date(), QTime(23, 59, 59)))] {
-        return api::LogTaskLogSelect(info.Pool(), user, from, to);
+        return TStoreBrowser(info).Runs(from, to);
       },
       [this](TRows& rows) {
         for (const api::TRunLogRow& r : rows.value) {
@@ -171,7 +172,7 @@ bool TForm_BR_Restore_TaskHistory::LoadRunFolders() {
     ShowNote(U("还没选中任务!"), kNoteWarning);
     return false;
   }
-  if (!api::HasConnectedConnection(Shell().Info().Pool())) {
+  if (!ServerConnected(Shell().Info())) {
     ShowNote(U("网络未连接,请检查!"), kNoteError);
     return false;
   }

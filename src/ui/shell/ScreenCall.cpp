@@ -89,7 +89,9 @@ void TScreenCalls::SetBusy(bool busy) {
         " padding: 3px 8px; color: #5a4a00; }");
   }
   m_busyNote->adjustSize();
-  m_busyNote->move(8, std::max(0, m_screen->height() - m_busyNote->height() - 8));
+  // In the middle, over the lists the call will fill, clear of the buttons.
+  m_busyNote->move(std::max(0, (m_screen->width() - m_busyNote->width()) / 2),
+                   std::max(0, (m_screen->height() - m_busyNote->height()) / 2));
   m_busyNote->raise();
   m_busyNote->show();
 }

@@ -88,14 +88,14 @@ TEST_F(TaskApiTest, InsertedAndUpdatedTasksComeBackFieldForField) {
   weekly.Schedule.Schedule_Kind = 2;
   weekly.Schedule.Weekly_Weeks = 4;
   weekly.Schedule.IsWeekly_Day[1] = weekly.Schedule.IsWeekly_Day[6] = true;
-  weekly.Schedule.DelayMinute = 25;
+  weekly.Schedule.DelayExcuteMinute = 25;
   TTaskDefinition periodical = Definition(kDos + 2, 200);
   periodical.Schedule.IsEnableSchedule = true;
   periodical.Schedule.Schedule_StartTime = At(2009, 1, 2, 8, 0);
   periodical.Schedule.Periodical_Days = 1;
   periodical.Schedule.Periodical_Hours = 2;
   periodical.Schedule.Periodical_Minites = 15;
-  periodical.Schedule.DelayMinute = 7;
+  periodical.Schedule.DelayExcuteMinute = 7;
   TTaskDefinition monthly = Definition(kDos + 4, 500);
   monthly.Schedule.IsEnableSchedule = true;
   monthly.Schedule.Schedule_StartTime = At(2010, 6, 1, 23, 45);
@@ -109,7 +109,7 @@ TEST_F(TaskApiTest, InsertedAndUpdatedTasksComeBackFieldForField) {
   unscheduled.Schedule.Schedule_Kind = 2;
   unscheduled.Schedule.Weekly_Weeks = 3;
   unscheduled.Schedule.IsWeekly_Day[0] = unscheduled.Schedule.IsWeekly_Day[3] = true;
-  unscheduled.Schedule.DelayMinute = 10;
+  unscheduled.Schedule.DelayExcuteMinute = 10;
 
   auto expectSame = [](const TTaskRecord& got, const TTaskDefinition& want) {
     SCOPED_TRACE(want.Name);
@@ -121,7 +121,7 @@ TEST_F(TaskApiTest, InsertedAndUpdatedTasksComeBackFieldForField) {
     const TTaskSchedule& g = got.Schedule;
     const TTaskSchedule& w = want.Schedule;
     EXPECT_EQ(g.IsEnableSchedule, w.IsEnableSchedule);
-    EXPECT_EQ(g.DelayMinute, w.DelayMinute);
+    EXPECT_EQ(g.DelayExcuteMinute, w.DelayExcuteMinute);
     EXPECT_EQ(g.Schedule_StartTime, w.Schedule_StartTime);
     EXPECT_EQ(g.Schedule_Kind, w.Schedule_Kind);
     EXPECT_EQ(g.Periodical_Days, w.Periodical_Days);

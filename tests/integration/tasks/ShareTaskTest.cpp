@@ -11,8 +11,8 @@
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
 #include "ShareCalls.h"
+#include "client/ShareAreaService.h"
 #include "session/Unit_LocalHelpers.h"
-#include "tasks/ShareAreaCalls.h"
 #include "tasks/TTaskObject_File.h"
 #include "tasks/TTaskObject_ShareFile.h"
 #include "tasks/Unit_Handler_TaskObjectList.h"
@@ -146,17 +146,20 @@ TEST_F(ShareTaskOnServer, ProtectedFolderOpensOnlyWithItsPasswordAndOnlyForThatS
   const auto id = static_cast<std::int32_t>(folder);
   WriteFile(src.Path("a.txt"), "share me");
 
-  std::vector<TShareFolderInfo> folders;
-  ASSERT_EQ(SelectShareFolders(ctx, folders), TShareCallResult::kOk);
+  TShareAreaService share(ctx);
+  const auto listed = share.Folders();
+  ASSERT_EQ(listed.Result, TShareCallResult::kOk);
+  const auto& folders = listed.Value;
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_TRUE(folders[0].HasPassword);
   EXPECT_EQ(folders[0].Owner, "ann");
-  EXPECT_TRUE(NeedsSharePassword(folders[0], "bob"));
-  EXPECT_FALSE(NeedsSharePassword(folders[0], "ann"));
+  EXPECT_TRUE(share.NeedsPassword(folders[0])) << "signed in as bob";
+  TShareFolderEntry owned = folders[0];
+  owned.Owner = "BOB";
+  EXPECT_FALSE(share.NeedsPassword(owned)) << "the owner, whatever the case of his code";
 
-  std::vector<TShareFileInfo> files;
-  EXPECT_EQ(OpenShareFolder(ctx, folder, "", files), TShareCallResult::kLocked);
-  EXPECT_EQ(OpenShareFolder(ctx, folder, "wrong", files), TShareCallResult::kWrongPassword);
+  EXPECT_EQ(share.OpenFolder(folder, "").Result, TShareCallResult::kLocked);
+  EXPECT_EQ(share.OpenFolder(folder, "wrong").Result, TShareCallResult::kWrongPassword);
   // Still locked: an upload fails at the check and stores nothing.
   auto refused = MakeShareUploadTask(ctx, id, {src.Path("a.txt")});
   RunToEnd(refused);
@@ -164,11 +167,13 @@ TEST_F(ShareTaskOnServer, ProtectedFolderOpensOnlyWithItsPasswordAndOnlyForThatS
   EXPECT_EQ(refused->PostBag.Counters().FileDoneCount, 0);
   EXPECT_TRUE(FilesOf(folder).empty());
 
-  ASSERT_EQ(OpenShareFolder(ctx, folder, "s3cret", files), TShareCallResult::kOk);
+  ASSERT_EQ(share.OpenFolder(folder, "s3cret").Result, TShareCallResult::kOk);
   auto upload = MakeShareUploadTask(ctx, id, {src.Path("a.txt")});
   RunToEnd(upload);
   EXPECT_EQ(upload->PostBag.Counters().FileDoneCount, 1);
-  ASSERT_EQ(OpenShareFolder(ctx, folder, "", files), TShareCallResult::kOk) << "stays open";
+  const auto opened = share.OpenFolder(folder, "");
+  ASSERT_EQ(opened.Result, TShareCallResult::kOk) << "stays open";
+  const auto& files = opened.Value;
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].ObjectName, "a.txt");
   EXPECT_EQ(files[0].ObjectSize, 8);
@@ -176,7 +181,7 @@ TEST_F(ShareTaskOnServer, ProtectedFolderOpensOnlyWithItsPasswordAndOnlyForThatS
   // Another session of the same user is not opened by the first.
   testsupport::TFakeEngineContext second;
   ASSERT_TRUE(SignIn(second, "bob", "pw-bob"));
-  EXPECT_EQ(OpenShareFolder(second, folder, "", files), TShareCallResult::kLocked);
+  EXPECT_EQ(TShareAreaService(second).OpenFolder(folder, "").Result, TShareCallResult::kLocked);
   testing::TTestClient secondClient;
   ASSERT_TRUE(secondClient.Connect(server.Port()));
   ASSERT_TRUE(secondClient.Login("bob", "pw-bob"));

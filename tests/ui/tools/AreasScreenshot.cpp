@@ -17,10 +17,11 @@
 #include <fstream>
 #include <thread>
 
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
+#include "client/ShareAreaService.h"
 #include "client/Unit_Login.h"
 #include "client/Unit_PublicInfo.h"
-#include "tasks/ShareAreaCalls.h"
 #include "tasks/TTaskObject_ShareFile.h"
 #include "ui/areas/TForm_BR_AuthArea.h"
 #include "ui/areas/TForm_BR_AuthArea_SendRequest.h"
@@ -117,17 +118,19 @@ int main(int argc, char** argv) {
       info.Tasks().Add(task);
       info.Tasks().RequestStart(task->TaskID, false, info.Now());
       for (int i = 0; i < 200; ++i) {
-        std::vector<TShareFileInfo> files;
-        if (OpenShareFolder(info, 1, "", files) == TShareCallResult::kOk && !files.empty()) break;
+        const auto files = TShareAreaService(info).OpenFolder(1, "");
+        if (files.Ok() && !files.Value.empty()) break;
         QThread::msleep(50);
         QCoreApplication::processEvents();
       }
       window.ShowSection(2);
       QWidget* toGrab = &window;
       auto* share = shell.Screens().Screen<TForm_BR_ShareArea>();
+      Settle(share);
       if (what == "share-files") {
         share->FolderTree()->setCurrentItem(share->FindNode(1));
         share->Button("OpenFolder")->click();
+        Settle(share);
       } else if (what == "folder-dialog") {
         share->FolderTree()->setCurrentItem(share->FindNode(1));
         auto* dialog = new TForm_BR_ShareArea_FolderInfo(

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <thread>
 
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
 #include "client/TaskMakers.h"
 #include "client/Unit_PublicInfo.h"
@@ -102,13 +103,15 @@ int main(int argc, char** argv) {
         window.findChild<QPushButton*>("LinkTaskReport")->click();
         auto* report = shell.Screens().Screen<TForm_BR_TaskReport>();
         report->FindRuns();
-        QCoreApplication::processEvents();
+        Settle(report);
         ok = ok && Save(window, out / "task-report-list.png");
         report->RunList()->setCurrentItem(report->RunList()->topLevelItem(0));  // the failed file
         report->ShowDetails();
+        Settle(report);
         report->ObjectPages()->setCurrentIndex(1);
         if (QTreeWidgetItem* folder = report->ObjectTree()->topLevelItem(0))
           folder->setExpanded(true);
+        Settle(report);
         QTimer::singleShot(500, &window, [&, ok] {
           result = ok && Save(window, out / "task-report-details.png") ? 0 : 1;
           QCoreApplication::exit(0);

@@ -41,7 +41,7 @@ DateTime At(int year, int month, int day, int hour, int minute) {
 // A named task on the server; its TaskID, -1 when the server refused it.
 std::int32_t AddTask(TPublicInfo& info, int kind, const char* name, const char* comment,
                      const std::vector<std::pair<QString, bool>>& objects,
-                     void (*schedule)(TTaskScheduleInfo&)) {
+                     void (*schedule)(TTaskSchedule&)) {
   TTaskObjectPtr task = CreateTaskObject(kind, 0, info.UserCode());
   task->TaskID = info.Tasks().NewTaskID(info.Now());
   task->TaskKind = static_cast<std::int16_t>(kind);
@@ -82,14 +82,14 @@ int main(int argc, char** argv) {
   const std::int32_t weekly = AddTask(
       info, 100, "每周文档备份", "文档和合同\r\n每周一、四上午",
       {{home + "/文档", true}, {home + "/合同/租赁合同.pdf", false}, {home + "/预算.xlsx", false}},
-      [](TTaskScheduleInfo& s) {
+      [](TTaskSchedule& s) {
         s.IsEnableSchedule = true;
         s.Schedule_StartTime = At(2026, 12, 7, 9, 0);
         s.Schedule_Kind = 2;
         s.Weekly_Weeks = 1;
         s.IsWeekly_Day[0] = s.IsWeekly_Day[3] = true;
       });
-  AddTask(info, 100, "月末财务报表", "", {{home + "/财务", true}}, [](TTaskScheduleInfo& s) {
+  AddTask(info, 100, "月末财务报表", "", {{home + "/财务", true}}, [](TTaskSchedule& s) {
     s.IsEnableSchedule = true;
     s.Schedule_StartTime = At(2026, 12, 1, 20, 30);
     s.Schedule_Kind = 3;
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     s.Monthly_Prefix = 3;
     s.Monthly_Day = 5;
   });
-  AddTask(info, 200, "照片同步", "手动执行", {{home + "/图片", true}}, [](TTaskScheduleInfo&) {});
+  AddTask(info, 200, "照片同步", "手动执行", {{home + "/图片", true}}, [](TTaskSchedule&) {});
   if (weekly < 0 || !info.Tasks().LoadFromServer(info)) return 1;
 
   TUiShell shell(info);

@@ -17,8 +17,8 @@ DateTime At(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
   return *t + std::chrono::milliseconds(ms);
 }
 
-TTaskScheduleInfo Periodical(int days, int hours, int minutes, DateTime start) {
-  TTaskScheduleInfo s;
+TTaskSchedule Periodical(int days, int hours, int minutes, DateTime start) {
+  TTaskSchedule s;
   s.IsEnableSchedule = true;
   s.Schedule_Kind = 0;
   s.Periodical_Days = days;
@@ -30,7 +30,7 @@ TTaskScheduleInfo Periodical(int days, int hours, int minutes, DateTime start) {
 
 struct TCase {
   const char* what;
-  TTaskScheduleInfo schedule;
+  TTaskSchedule schedule;
   DateTime now;
   V expected;
 };
@@ -46,10 +46,10 @@ TEST(ScheduleEvaluation, PeriodicalAndDailyWindowsFollowCeilOfSpanMinusOne) {
   const auto every10ms = Periodical(0, 0, 10, nine + 700ms);
   const auto every0 = Periodical(0, 0, 0, nine);
   const auto dayAndTwoHours = Periodical(1, 2, 0, nine);
-  TTaskScheduleInfo everyTwoDays = every10;
+  TTaskSchedule everyTwoDays = every10;
   everyTwoDays.Schedule_Kind = 1;
   everyTwoDays.Daily_Days = 2;
-  TTaskScheduleInfo daily0 = everyTwoDays;
+  TTaskSchedule daily0 = everyTwoDays;
   daily0.Daily_Days = 0;
 
   ExpectAll({
@@ -78,16 +78,16 @@ TEST(ScheduleEvaluation, PeriodicalAndDailyWindowsFollowCeilOfSpanMinusOne) {
 
 TEST(ScheduleEvaluation, WeeklyNeedsClockTimeWeekSpanAndTickedDay) {
   // Every 2 weeks, Monday and Wednesday, 08:30, from Monday 2024-03-04.
-  TTaskScheduleInfo s;
+  TTaskSchedule s;
   s.IsEnableSchedule = true;
   s.Schedule_Kind = 2;
   s.Weekly_Weeks = 2;
   s.IsWeekly_Day[0] = true;  // Monday
   s.IsWeekly_Day[2] = true;  // Wednesday
   s.Schedule_StartTime = At(2024, 3, 4, 8, 30, 0);
-  TTaskScheduleInfo everyWeek = s;
+  TTaskSchedule everyWeek = s;
   everyWeek.Weekly_Weeks = 0;
-  TTaskScheduleInfo sunday = everyWeek;
+  TTaskSchedule sunday = everyWeek;
   sunday.IsWeekly_Day[6] = true;
 
   ExpectAll({
@@ -108,7 +108,7 @@ TEST(ScheduleEvaluation, WeeklyNeedsClockTimeWeekSpanAndTickedDay) {
 TEST(ScheduleEvaluation, MonthlyOrdinalsCountTheWeekdayWithinTheMonth) {
   // Fridays of March 2024: 1, 8, 15, 22, 29. 18:00, from 2024-01-01.
   auto monthly = [](int prefix, int day = 5, int months = 1) {
-    TTaskScheduleInfo s;
+    TTaskSchedule s;
     s.IsEnableSchedule = true;
     s.Schedule_Kind = 3;
     s.Monthly_Prefix = prefix;

@@ -114,7 +114,7 @@ TEST_F(LoadFromServerTest, BuildsTheTasksOfLoadableKindsWithObjectsFiltersAndPol
   EXPECT_EQ(backup->State(), kStateIdle);
   EXPECT_EQ(backup->SessionID, -1);
   EXPECT_EQ(FormatDateTime(backup->CreateDate), "2024-01-02 03:04:05");
-  const TTaskScheduleInfo& s = backup->ScheduleInfo;
+  const TTaskSchedule& s = backup->ScheduleInfo;
   EXPECT_TRUE(s.IsEnableSchedule);
   EXPECT_EQ(FormatDateTime(s.Schedule_StartTime), "2024-01-03 04:05:06");
   EXPECT_EQ(s.Schedule_Kind, 2);
