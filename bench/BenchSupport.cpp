@@ -61,18 +61,7 @@ api::TApiResult<api::TLoginReply> SignIn(TQorTCPClientPool& pool, const TSignIn&
 }
 
 api::TDownObject StoredObject(const api::TUpObject& uploaded, std::int64_t segmentCount) {
-  api::TDownObject object;
-  object.UCode = uploaded.UCode;
-  object.TaskKind = uploaded.TaskKind;
-  object.ObjectName = uploaded.ObjectName;
-  object.ObjectFolder = uploaded.ObjectFolder;
-  object.ObjectData = uploaded.ObjectData;
-  object.ObjectCargo = uploaded.ObjectCargo;
-  object.ObjectCargo2 = uploaded.ObjectCargo2;
-  object.ObjectSize = uploaded.ObjectSize;
-  object.ObjectDate = uploaded.ObjectDate;
-  object.SegmentCount = segmentCount;
-  return object;
+  return {static_cast<const api::TFileReference&>(uploaded), segmentCount};
 }
 
 std::string XorShiftBytes(std::int64_t index, std::int64_t length) {

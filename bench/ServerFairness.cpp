@@ -185,7 +185,7 @@ void VictimOnce(const TOptions& o, const std::string& deviceToken, TVictimSample
     return;
   }
   pool->SetToken(login.value.Token);
-  const auto listed = api::BrowerShowFileObject(*pool, o.victimUser, kBackupKind, kVictimFolder);
+  const auto listed = api::BrowseFiles(*pool, o.victimUser, kBackupKind, kVictimFolder);
   const auto end = Clock::now();
   if (!listed || listed.value.size() != 3) {
     ++samples.failed;

@@ -35,10 +35,9 @@ TApiStatus TrashCall(const char* operation, const TApiLink& link, const TCaller&
 
 }  // namespace
 
-TApiResult<std::vector<TStoreEntry>> BrowerShowFileObject(const TApiLink& link,
-                                                         const std::string& viewUser,
-                                                         std::int32_t taskKind,
-                                                         const std::string& relatePath) {
+TApiResult<std::vector<TStoreEntry>> BrowseFiles(const TApiLink& link, const std::string& viewUser,
+                                                 std::int32_t taskKind,
+                                                 const std::string& relatePath) {
   TQorPack p = NewFrame("TBrower.ShowFileObject");
   p.AddString(1, "UCode", viewUser);
   p.AddInteger(1, "TaskKind", taskKind);
@@ -47,8 +46,7 @@ TApiResult<std::vector<TStoreEntry>> BrowerShowFileObject(const TApiLink& link,
   return CallForRows<TStoreEntry>(link, p, ReadEntry);
 }
 
-TApiResult<std::vector<TStoreEntry>> BrowerSeekFileObject(const TApiLink& link,
-                                                         const TSeekRequest& q) {
+TApiResult<std::vector<TStoreEntry>> SearchFiles(const TApiLink& link, const TSeekRequest& q) {
   TQorPack p = NewFrame("TBrower.SeekFileObject");
   p.AddString(1, "UCode", q.UCode);
   p.AddString(1, "ObjectNameSR", q.ObjectNameSR);
@@ -62,8 +60,8 @@ TApiResult<std::vector<TStoreEntry>> BrowerSeekFileObject(const TApiLink& link,
   return CallForRows<TStoreEntry>(link, p, ReadEntry);
 }
 
-TApiStatus BrowerRemoveFileObject(const TApiLink& link, const std::string& viewUser,
-                                  std::int32_t taskKind, const TStoreEntry& o) {
+TApiStatus RemoveStoredObject(const TApiLink& link, const std::string& viewUser,
+                              std::int32_t taskKind, const TStoreEntry& o) {
   TQorPack p = NewFrame("TBrower.RemoveFileObject");
   const bool isFolder = o.ObjectKind == 1;
   p.AddString(1, "UCode", viewUser);
@@ -84,9 +82,9 @@ TApiStatus BrowerRemoveFileObject(const TApiLink& link, const std::string& viewU
   return link.Call(p);
 }
 
-TApiResult<std::vector<TStoreMailFolder>> BrowerShowMCObjectFolder(const TApiLink& link,
-                                                                  const std::string& userCode,
-                                                                  const std::string& kindName) {
+TApiResult<std::vector<TStoreMailFolder>> BrowseMailFolders(const TApiLink& link,
+                                                            const std::string& userCode,
+                                                            const std::string& kindName) {
   TQorPack p = NewFrame("TBrower.ShowMCObject_Folder");
   p.AddString(1, "UCode", userCode);
   p.AddString(1, "MCKindName", kindName);
@@ -95,7 +93,7 @@ TApiResult<std::vector<TStoreMailFolder>> BrowerShowMCObjectFolder(const TApiLin
   });
 }
 
-TApiResult<std::vector<TStoreMailMessage>> BrowerShowMCObjectMessage(
+TApiResult<std::vector<TStoreMailMessage>> BrowseMailMessages(
     const TApiLink& link, const std::string& userCode, const std::string& kindName,
     std::int64_t folderId, std::optional<std::int64_t> parentId) {
   TQorPack p = NewFrame("TBrower.ShowMCObject_Message");
@@ -113,9 +111,8 @@ TApiResult<std::vector<TStoreMailMessage>> BrowerShowMCObjectMessage(
   });
 }
 
-TApiResult<std::vector<TTrashEntry>> BrowerShowTrashObject(const TApiLink& link,
-                                                          const std::string& userCode,
-                                                          std::int32_t taskKind) {
+TApiResult<std::vector<TTrashEntry>> BrowseBin(const TApiLink& link, const std::string& userCode,
+                                               std::int32_t taskKind) {
   TQorPack p = NewFrame("TBrower.ShowTrashObject");
   p.AddString(1, "UCode", userCode);
   p.AddInteger(1, "TaskKind", taskKind);
@@ -130,15 +127,13 @@ TApiResult<std::vector<TTrashEntry>> BrowerShowTrashObject(const TApiLink& link,
   });
 }
 
-TApiStatus BrowerRemoveTrashObject(const TApiLink& link, const TCaller& from,
-                                   const std::string& userCode, std::int32_t taskKind,
-                                   const TTrashEntry& entry) {
+TApiStatus PurgeFromBin(const TApiLink& link, const TCaller& from, const std::string& userCode,
+                        std::int32_t taskKind, const TTrashEntry& entry) {
   return TrashCall("TBrower.RemoveTrashObject", link, from, userCode, taskKind, entry);
 }
 
-TApiStatus BrowerRevertTrashObject(const TApiLink& link, const TCaller& from,
-                                   const std::string& userCode, std::int32_t taskKind,
-                                   const TTrashEntry& entry) {
+TApiStatus RestoreFromBin(const TApiLink& link, const TCaller& from, const std::string& userCode,
+                          std::int32_t taskKind, const TTrashEntry& entry) {
   return TrashCall("TBrower.RevertTrashObject", link, from, userCode, taskKind, entry);
 }
 

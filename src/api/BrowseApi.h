@@ -60,33 +60,39 @@ struct TTrashEntry {
 
 // The direct children of relatePath (empty: the store's roots) in the store
 // (viewUser, taskKind).
-TApiResult<std::vector<TStoreEntry>> BrowerShowFileObject(const TApiLink& link,
-                                                         const std::string& viewUser,
-                                                         std::int32_t taskKind,
-                                                         const std::string& relatePath);
-TApiResult<std::vector<TStoreEntry>> BrowerSeekFileObject(const TApiLink& link,
-                                                         const TSeekRequest& request);
+TApiResult<std::vector<TStoreEntry>> BrowseFiles(const TApiLink& link, const std::string& viewUser,
+                                                 std::int32_t taskKind,
+                                                 const std::string& relatePath);
+TApiResult<std::vector<TStoreEntry>> SearchFiles(const TApiLink& link, const TSeekRequest& request);
 // Into the recycle bin: a file (size and date sent) or a folder with its
 // subtree.
-TApiStatus BrowerRemoveFileObject(const TApiLink& link, const std::string& viewUser,
-                                  std::int32_t taskKind, const TStoreEntry& object);
+TApiStatus RemoveStoredObject(const TApiLink& link, const std::string& viewUser,
+                              std::int32_t taskKind, const TStoreEntry& object);
 
 // Mail clients (empty kindName) or the mail folders of one client.
-TApiResult<std::vector<TStoreMailFolder>> BrowerShowMCObjectFolder(const TApiLink& link,
-                                                                  const std::string& userCode,
-                                                                  const std::string& kindName);
-TApiResult<std::vector<TStoreMailMessage>> BrowerShowMCObjectMessage(
+TApiResult<std::vector<TStoreMailFolder>> BrowseMailFolders(const TApiLink& link,
+                                                            const std::string& userCode,
+                                                            const std::string& kindName);
+TApiResult<std::vector<TStoreMailMessage>> BrowseMailMessages(
     const TApiLink& link, const std::string& userCode, const std::string& kindName,
     std::int64_t folderId, std::optional<std::int64_t> parentId = std::nullopt);
 
-TApiResult<std::vector<TTrashEntry>> BrowerShowTrashObject(const TApiLink& link,
-                                                          const std::string& userCode,
-                                                          std::int32_t taskKind);
-TApiStatus BrowerRemoveTrashObject(const TApiLink& link, const TCaller& from,
-                                   const std::string& userCode, std::int32_t taskKind,
-                                   const TTrashEntry& entry);
-TApiStatus BrowerRevertTrashObject(const TApiLink& link, const TCaller& from,
-                                   const std::string& userCode, std::int32_t taskKind,
-                                   const TTrashEntry& entry);
+TApiResult<std::vector<TTrashEntry>> BrowseBin(const TApiLink& link, const std::string& userCode,
+                                               std::int32_t taskKind);
+TApiStatus PurgeFromBin(const TApiLink& link, const TCaller& from, const std::string& userCode,
+                        std::int32_t taskKind, const TTrashEntry& entry);
+TApiStatus RestoreFromBin(const TApiLink& link, const TCaller& from, const std::string& userCode,
+                          std::int32_t taskKind, const TTrashEntry& entry);
+
+// The former names, kept while the restore screens still call them; they
+// go when the screens call the store browser.
+inline constexpr auto& BrowerShowFileObject = BrowseFiles;
+inline constexpr auto& BrowerSeekFileObject = SearchFiles;
+inline constexpr auto& BrowerRemoveFileObject = RemoveStoredObject;
+inline constexpr auto& BrowerShowMCObjectFolder = BrowseMailFolders;
+inline constexpr auto& BrowerShowMCObjectMessage = BrowseMailMessages;
+inline constexpr auto& BrowerShowTrashObject = BrowseBin;
+inline constexpr auto& BrowerRemoveTrashObject = PurgeFromBin;
+inline constexpr auto& BrowerRevertTrashObject = RestoreFromBin;
 
 }  // namespace solvane::api

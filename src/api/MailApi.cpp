@@ -19,16 +19,16 @@ void AddParent(TQorPack& p, const TMailFolderRef& folder) {
 
 }  // namespace
 
-TApiStatus BrowerRemoveMCFolder(const TApiLink& link, const TMailFolderRef& folder) {
+TApiStatus RemoveStoredMailFolder(const TApiLink& link, const TMailFolderRef& folder) {
   TQorPack p = NewFrame("TBrower.RemoveMC_Folder");
   AddFolder(p, folder);
   AddParent(p, folder);
   return link.Call(p);
 }
 
-TApiStatus BrowerRemoveMCMessage(const TApiLink& link, const TMailFolderRef& folder,
-                                 const std::string& objectName, std::int64_t objectSize,
-                                 std::int64_t objectDate) {
+TApiStatus RemoveStoredMailMessage(const TApiLink& link, const TMailFolderRef& folder,
+                                   const std::string& objectName, std::int64_t objectSize,
+                                   std::int64_t objectDate) {
   TQorPack p = NewFrame("TBrower.RemoveMC_Message");
   AddFolder(p, folder);
   p.AddString(1, "ObjectName", objectName);

@@ -19,11 +19,16 @@ struct TMailFolderRef {
   std::optional<std::int64_t> MCFolderParentID;
 };
 
-TApiStatus BrowerRemoveMCFolder(const TApiLink& link, const TMailFolderRef& folder);
+TApiStatus RemoveStoredMailFolder(const TApiLink& link, const TMailFolderRef& folder);
 
 // The message file name, its size and date as listed.
-TApiStatus BrowerRemoveMCMessage(const TApiLink& link, const TMailFolderRef& folder,
-                                 const std::string& objectName, std::int64_t objectSize,
-                                 std::int64_t objectDate);
+TApiStatus RemoveStoredMailMessage(const TApiLink& link, const TMailFolderRef& folder,
+                                   const std::string& objectName, std::int64_t objectSize,
+                                   std::int64_t objectDate);
+
+// The former names, kept while the restore screens still call them; they
+// go when the screens call the store browser.
+inline constexpr auto& BrowerRemoveMCFolder = RemoveStoredMailFolder;
+inline constexpr auto& BrowerRemoveMCMessage = RemoveStoredMailMessage;
 
 }  // namespace solvane::api

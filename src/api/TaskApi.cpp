@@ -166,6 +166,7 @@ TApiResult<std::optional<TTaskFilterEx>> TaskGetFileObjectFilterEx(const TApiLin
   f.MaxFileModifiedDate = Date(p, 1, "MaxFileModifiedDate");
   f.IsFilterReadOnly = Boolean(p, 1, "IsFilterReadOnly");
   f.IsFilterHidden = Boolean(p, 1, "IsFilterHidden");
+  f.FilterAttribute = f.IsFilterReadOnly || f.IsFilterHidden;
   for (auto [name, member] : {std::pair{"FilterSize", &f.FilterSize},
                               {"FilterCreateDate", &f.FilterCreateDate},
                               {"FilterUpdateDate", &f.FilterUpdateDate},
@@ -217,16 +218,16 @@ TApiStatus TaskSetFileObjectFilterEx(const TApiLink& link, const TCaller& from,
                                      const TTaskFilterEx& f) {
   TQorPack p = NewFrame("TTask.SetFileObject_FilterEx");
   AddOwner(p, 1, from, userCode, taskId);
-  p.AddBoolean(1, "FilterSize", f.FilterSize.value_or(false));
+  p.AddBoolean(1, "FilterSize", f.FilterSize);
   p.AddString(1, "MinFileSize", std::to_string(f.MinFileSize));
   p.AddString(1, "MaxFileSize", std::to_string(f.MaxFileSize));
-  p.AddBoolean(1, "FilterCreateDate", f.FilterCreateDate.value_or(false));
+  p.AddBoolean(1, "FilterCreateDate", f.FilterCreateDate);
   p.AddDateTime(1, "MinFileCreateDate", f.MinFileCreateDate);
   p.AddDateTime(1, "MaxFileCreateDate", f.MaxFileCreateDate);
-  p.AddBoolean(1, "FilterUpdateDate", f.FilterUpdateDate.value_or(false));
+  p.AddBoolean(1, "FilterUpdateDate", f.FilterUpdateDate);
   p.AddDateTime(1, "MinFileModifiedDate", f.MinFileModifiedDate);
   p.AddDateTime(1, "MaxFileModifiedDate", f.MaxFileModifiedDate);
-  p.AddBoolean(1, "FilterAttribute", f.FilterAttribute.value_or(false));
+  p.AddBoolean(1, "FilterAttribute", f.FilterAttribute);
   p.AddBoolean(1, "IsFilterReadOnly", f.IsFilterReadOnly);
   p.AddBoolean(1, "IsFilterHidden", f.IsFilterHidden);
   return link.Call(p);

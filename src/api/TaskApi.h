@@ -62,18 +62,23 @@ struct TTaskFileObjectRecord {
   bool IsFolder = false;
 };
 
-// A task's extended filter. The four switches are optional in a reply (a
-// server that does not keep them leaves them out).
+// A task's extended filter, as it travels and as the task keeps it. A
+// server that does not keep the four switches leaves them out of its reply:
+// the size and date tests are off then, and the attribute test is on when
+// an attribute is to be left out.
 struct TTaskFilterEx {
-  std::int32_t MinFileSize = 0;  // MiB
-  std::int32_t MaxFileSize = 0;
+  bool FilterCreateDate = false;
   DateTime MinFileCreateDate{};
   DateTime MaxFileCreateDate{};
+  bool FilterUpdateDate = false;
   DateTime MinFileModifiedDate{};
   DateTime MaxFileModifiedDate{};
+  bool FilterSize = false;
+  std::int32_t MinFileSize = 0;  // MiB
+  std::int32_t MaxFileSize = 0;  // MiB
+  bool FilterAttribute = false;
   bool IsFilterReadOnly = false;
   bool IsFilterHidden = false;
-  std::optional<bool> FilterSize, FilterCreateDate, FilterUpdateDate, FilterAttribute;
 };
 
 // One mail folder of a mail task's selection.

@@ -24,18 +24,24 @@ struct TFolderCheckEntry {
   std::int64_t ObjectDate = -1;  // packed; -1 for a folder
 };
 
-// The file an upload check or segment names.
-struct TUpObject {
-  std::string UCode;
-  std::int32_t TaskID = -1;
+// One file as the transfer calls name it, in either direction.
+struct TFileReference {
+  std::string UCode;  // upload: the run's user; download: the store's owner
   std::int32_t TaskKind = -1;
-  std::string ObjectName;    // file name only
-  std::string ObjectFolder;  // the local parent, or the mail cache folder
+  std::string ObjectName;  // file name only
+  // Upload: the local parent, or the mail cache folder; download: the
+  // server folder without trailing "/".
+  std::string ObjectFolder;
   std::int64_t ObjectData = -1;
-  std::string ObjectCargo;
+  std::string ObjectCargo;  // download: the local target (the server ignores it)
   std::string ObjectCargo2;
   std::int64_t ObjectSize = 0;
   std::int64_t ObjectDate = 0;  // packed
+};
+
+// The file an upload check or segment names.
+struct TUpObject : TFileReference {
+  std::int32_t TaskID = -1;
 };
 
 struct TCheckAnswer {
@@ -53,16 +59,7 @@ struct TUpSegment {
 };
 
 // The stored file a download segment names.
-struct TDownObject {
-  std::string UCode;  // the store's owner
-  std::int32_t TaskKind = -1;
-  std::string ObjectName;
-  std::string ObjectFolder;  // server folder without trailing "/"
-  std::int64_t ObjectData = -1;
-  std::string ObjectCargo;  // the local target (the server ignores it)
-  std::string ObjectCargo2;
-  std::int64_t ObjectSize = 0;
-  std::int64_t ObjectDate = 0;
+struct TDownObject : TFileReference {
   std::int64_t SegmentCount = 0;
 };
 

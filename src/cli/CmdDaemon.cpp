@@ -9,6 +9,7 @@
 
 #include "cli/CliCommandTable.h"
 #include "cli/CliTaskWait.h"
+#include "client/TaskService.h"
 #include "client/Unit_PublicInfo.h"
 #include "engine/TaskEngine.h"
 
@@ -30,11 +31,12 @@ void ReloadTaskListWhenDue(TPublicInfo& info, std::chrono::steady_clock::time_po
   const auto now = std::chrono::steady_clock::now();
   if (g_reloadRequested.exchange(false)) due = now;
   if (now < due) return;
-  if (!info.Tasks().ReloadWhenIdle(info)) {
+  TTaskService tasks(info);
+  if (!tasks.ReloadTasks()) {
     due = now + kReloadRetry;
     return;
   }
-  std::cerr << "task list reloaded: " << info.Tasks().Count() << " tasks\n";
+  std::cerr << "task list reloaded: " << tasks.Tasks().size() << " tasks\n";
   due = now + kTaskListReloadEvery;
 }
 
@@ -44,8 +46,9 @@ void ReloadTaskListWhenDue(TPublicInfo& info, std::chrono::steady_clock::time_po
 class TRunReporter {
  public:
   void Look(TPublicInfo& info) {
-    const auto current = info.CurrentTask();
-    for (const auto& task : info.Tasks().Snapshot()) {
+    TTaskService tasks(info);
+    const auto current = tasks.CurrentTask();
+    for (const auto& task : tasks.Tasks()) {
       std::int32_t session = 0;
       {
         auto lock = task->Lock();
@@ -62,7 +65,7 @@ class TRunReporter {
   }
   // Runs that ended before the daemon looked are not its to report.
   void Baseline(TPublicInfo& info) {
-    for (const auto& task : info.Tasks().Snapshot()) {
+    for (const auto& task : TTaskService(info).Tasks()) {
       auto lock = task->Lock();
       if (task->State() == kStateTerminated) m_ended.insert({task->TaskID, task->SessionID});
     }

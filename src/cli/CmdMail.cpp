@@ -15,6 +15,7 @@
 #include "mail/QorWithMCFoxmail.h"
 #include "mail/QorWithMCOutlookExpress.h"
 #include "mail/QorWithMCService.h"
+#include "session/Unit_LocalHelpers.h"
 #include "tasks/TTaskObject_File.h"
 #include "tasks/TTaskObject_MC.h"
 
@@ -181,14 +182,8 @@ bool StoredFolders(TPublicInfo& info, int kind, std::multimap<std::int64_t, std:
   const auto folders = TStoreBrowser(info).BrowseMailFolders(TQorMCService::GetKindName(kind));
   if (!folders) return false;
   // An ID that is no number reads as 0.
-  auto number = [](const std::string& text) {
-    std::int64_t v = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    return ec == std::errc() && ptr == end ? v : std::int64_t{0};
-  };
   for (const TStoreMailFolder& f : folders.value)
-    out.emplace(number(f.ObjectName), number(f.ObjectFolder));
+    out.emplace(WholeNumber(f.ObjectName).value_or(0), WholeNumber(f.ObjectFolder).value_or(0));
   return true;
 }
 

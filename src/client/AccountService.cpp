@@ -36,7 +36,6 @@ bool TAccountService::SetUseTls(bool on) {
   TSettings s = m_info.Settings();
   s.UseTls = on;
   m_info.SetSettings(s);
-  m_info.Pool().SetTls(on);
   return m_info.SaveOptions();
 }
 

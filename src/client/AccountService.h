@@ -28,8 +28,8 @@ class TAccountService {
   // encrypted connections) is written; false when the store refused it.
   TSettings Options() const;
   bool SaveOptions(const TSettings& options);
-  // Encrypted connections on or off, saved; the pool's next connections
-  // use it.
+  // Encrypted connections on or off, saved; the next sign-in connects so
+  // (the connections of this session keep theirs).
   bool SetUseTls(bool on);
 
   // Every user of the server (the permission request's choice).

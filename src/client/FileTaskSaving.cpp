@@ -25,23 +25,6 @@ api::TTaskDefinition DefinitionOf(IEngineContext& info, const TTaskObject& task)
   return d;
 }
 
-api::TTaskFilterEx FilterExOf(const TTaskFilterInfo& f) {
-  api::TTaskFilterEx w;
-  w.FilterSize = f.FilterSize;
-  w.MinFileSize = f.MinFileSize;
-  w.MaxFileSize = f.MaxFileSize;
-  w.FilterCreateDate = f.FilterCreateDate;
-  w.MinFileCreateDate = f.MinFileCreateDate;
-  w.MaxFileCreateDate = f.MaxFileCreateDate;
-  w.FilterUpdateDate = f.FilterUpdateDate;
-  w.MinFileModifiedDate = f.MinFileModifiedDate;
-  w.MaxFileModifiedDate = f.MaxFileModifiedDate;
-  w.FilterAttribute = f.FilterAttribute;
-  w.IsFilterReadOnly = f.IsFilterReadOnly;
-  w.IsFilterHidden = f.IsFilterHidden;
-  return w;
-}
-
 // Include lines first, then exclude lines, in the order typed.
 std::vector<api::TFilterPattern> PatternsOf(const TTaskFilterInfo& f) {
   std::vector<api::TFilterPattern> patterns;
@@ -63,7 +46,7 @@ api::TApiStatus UpdateTaskOnServer(IEngineContext& info, const TTaskObject& task
 }
 
 api::TApiStatus SendFileTaskContent(IEngineContext& info, const TTaskObject& task,
-                                    TFileTaskStep* failedStep) {
+                                    TFileTaskStep* failedStep, bool isNew) {
   std::int32_t taskId = -1;
   bool isSync = false;
   std::vector<api::TTaskFileObjectRecord> objects;
@@ -78,7 +61,7 @@ api::TApiStatus SendFileTaskContent(IEngineContext& info, const TTaskObject& tas
       if (isSync) break;  // a sync task mirrors one folder
     }
     patterns = PatternsOf(task.FilterInfo);
-    filterEx = FilterExOf(task.FilterInfo);
+    filterEx = task.FilterInfo;
   }
   const api::TCaller from = CallerOf(info);
   const std::string user = info.UserCode();
@@ -86,7 +69,8 @@ api::TApiStatus SendFileTaskContent(IEngineContext& info, const TTaskObject& tas
     if (failedStep) *failedStep = step;
     return s;
   };
-  if (auto s = api::TaskSetFileObject(info.Pool(), from, user, taskId, objects, isSync); !s)
+  const bool creationShape = isSync && isNew;
+  if (auto s = api::TaskSetFileObject(info.Pool(), from, user, taskId, objects, creationShape); !s)
     return failed(TFileTaskStep::Objects, std::move(s));
   if (auto s = api::TaskSetFileObjectFilter(info.Pool(), from, user, taskId, patterns); !s)
     return failed(TFileTaskStep::Filter, std::move(s));
@@ -112,7 +96,7 @@ TSaveStep StepOf(TFileTaskStep step) {
 }  // namespace
 
 api::TApiStatus SendTaskContent(IEngineContext& info, const TTaskObject& task,
-                                TSaveStep& failedStep) {
+                                TSaveStep& failedStep, bool isNew) {
   failedStep = TSaveStep::None;
   if (task.TaskKind == kKindMailClient) {
     TMailSelection selection;
@@ -128,7 +112,7 @@ api::TApiStatus SendTaskContent(IEngineContext& info, const TTaskObject& task,
     return sent;
   }
   TFileTaskStep step = TFileTaskStep::Objects;
-  api::TApiStatus sent = SendFileTaskContent(info, task, &step);
+  api::TApiStatus sent = SendFileTaskContent(info, task, &step, isNew);
   if (!sent) failedStep = StepOf(step);
   return sent;
 }

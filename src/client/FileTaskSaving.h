@@ -24,18 +24,19 @@ enum class TFileTaskStep { Objects, Filter, FilterEx };
 
 // "TTask.SetFileObject", "TTask.SetFileObject_Filter" (no pattern at all
 // travels as the "-1" placeholder, so the server forgets older patterns),
-// "TTask.SetFileObject_FilterEx". A folder sync sends its one folder in the
-// creation shape (with "UCode", without "ObjectKind"). On failure failedStep
-// (when given) names the step that failed.
+// "TTask.SetFileObject_FilterEx". A new folder sync sends its one folder in
+// the creation shape (with "UCode", without "ObjectKind"); a changed one in
+// the shape of every other object record (with "ObjectKind", without
+// "UCode"). On failure failedStep (when given) names the step that failed.
 api::TApiStatus SendFileTaskContent(IEngineContext& info, const TTaskObject& task,
-                                    TFileTaskStep* failedStep = nullptr);
+                                    TFileTaskStep* failedStep = nullptr, bool isNew = true);
 
 // The content of any named task: SendFileTaskContent's calls for a file
 // backup or folder sync, the mail selection ("TTask.SetMCObject", then
 // "TTask.SetMCObject_Message" for messages chosen singly) for a mail task.
 // On failure failedStep names the step; None on success.
 api::TApiStatus SendTaskContent(IEngineContext& info, const TTaskObject& task,
-                                TSaveStep& failedStep);
+                                TSaveStep& failedStep, bool isNew);
 
 // After SendTaskContent of draft failed at failedStep (None: it did not
 // fail): task takes the parts the server took. The objects go first, the

@@ -1,6 +1,5 @@
 #include "client/MailRestoreChoice.h"
 
-#include <charconv>
 #include <map>
 
 #include "mail/QorWithMCService.h"
@@ -10,14 +9,6 @@
 namespace solvane {
 
 namespace {
-
-std::optional<std::int64_t> WholeNumber(const std::string& text) {
-  std::int64_t v = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return v;
-}
 
 // Where a message file lies: its folder's place and the message's ID. A
 // folder of two parts ("/<kind>/<ParentID>", as a run's log names it)

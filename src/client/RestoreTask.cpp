@@ -1,6 +1,5 @@
 #include "client/RestoreTask.h"
 
-#include <charconv>
 #include <set>
 
 #include "mail/QorWithMCService.h"
@@ -104,18 +103,6 @@ bool AddAndStartRestore(IEngineContext& ctx, const TTaskObjectPtr& task) {
 }  // namespace solvane
 
 namespace solvane {
-
-namespace {
-
-std::optional<std::int64_t> WholeNumber(const std::string& text) {
-  std::int64_t v = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return v;
-}
-
-}  // namespace
 
 std::optional<int> MailKindOfName(const std::string& kindName) {
   for (int kind : {kMCKindFoxmail, kMCKindOutlook, kMCKindOutlookExpress})

@@ -33,51 +33,51 @@ TStoreBrowser::TStoreBrowser(IEngineContext& ctx, std::string viewUser)
 
 TServiceResult<std::vector<TStoreEntry>> TStoreBrowser::BrowseFiles(int taskKind,
                                                                     const std::string& folder) {
-  return api::BrowerShowFileObject(m_ctx.Pool(), m_viewUser, taskKind, folder);
+  return api::BrowseFiles(m_ctx.Pool(), m_viewUser, taskKind, folder);
 }
 
 TServiceResult<std::vector<TStoreEntry>> TStoreBrowser::SearchFiles(TSeekRequest request) {
   request.UCode = m_viewUser;
-  return api::BrowerSeekFileObject(m_ctx.Pool(), request);
+  return api::SearchFiles(m_ctx.Pool(), request);
 }
 
 TServiceStatus TStoreBrowser::RemoveFile(int taskKind, const TStoreEntry& object) {
-  return api::BrowerRemoveFileObject(m_ctx.Pool(), m_viewUser, taskKind, object);
+  return api::RemoveStoredObject(m_ctx.Pool(), m_viewUser, taskKind, object);
 }
 
 TServiceResult<std::vector<TStoreMailFolder>> TStoreBrowser::BrowseMailFolders(
     const std::string& kindName) {
-  return api::BrowerShowMCObjectFolder(m_ctx.Pool(), m_viewUser, kindName);
+  return api::BrowseMailFolders(m_ctx.Pool(), m_viewUser, kindName);
 }
 
 TServiceResult<std::vector<TStoreMailMessage>> TStoreBrowser::BrowseMailMessages(
     const std::string& kindName, std::int64_t folderId, std::int64_t parentId) {
-  return api::BrowerShowMCObjectMessage(m_ctx.Pool(), m_viewUser, kindName, folderId, parentId);
+  return api::BrowseMailMessages(m_ctx.Pool(), m_viewUser, kindName, folderId, parentId);
 }
 
 TServiceStatus TStoreBrowser::RemoveMailFolder(const std::string& kindName, std::int64_t folderId,
                                                std::int64_t parentId) {
-  return api::BrowerRemoveMCFolder(m_ctx.Pool(),
-                                   FolderRef(m_viewUser, kindName, folderId, parentId));
+  return api::RemoveStoredMailFolder(m_ctx.Pool(),
+                                     FolderRef(m_viewUser, kindName, folderId, parentId));
 }
 
 TServiceStatus TStoreBrowser::RemoveMailMessage(const std::string& kindName, std::int64_t folderId,
                                                 std::int64_t parentId, const TStoreEntry& file) {
-  return api::BrowerRemoveMCMessage(m_ctx.Pool(),
-                                    FolderRef(m_viewUser, kindName, folderId, parentId),
-                                    file.ObjectName, file.ObjectSize, file.ObjectDate);
+  return api::RemoveStoredMailMessage(m_ctx.Pool(),
+                                      FolderRef(m_viewUser, kindName, folderId, parentId),
+                                      file.ObjectName, file.ObjectSize, file.ObjectDate);
 }
 
 TServiceResult<std::vector<TTrashEntry>> TStoreBrowser::BrowseBin(int taskKind) {
-  return api::BrowerShowTrashObject(m_ctx.Pool(), m_viewUser, taskKind);
+  return api::BrowseBin(m_ctx.Pool(), m_viewUser, taskKind);
 }
 
 TServiceStatus TStoreBrowser::PurgeFromBin(int taskKind, const TTrashEntry& entry) {
-  return api::BrowerRemoveTrashObject(m_ctx.Pool(), CallerOf(m_ctx), m_viewUser, taskKind, entry);
+  return api::PurgeFromBin(m_ctx.Pool(), CallerOf(m_ctx), m_viewUser, taskKind, entry);
 }
 
 TServiceStatus TStoreBrowser::RestoreFromBin(int taskKind, const TTrashEntry& entry) {
-  return api::BrowerRevertTrashObject(m_ctx.Pool(), CallerOf(m_ctx), m_viewUser, taskKind, entry);
+  return api::RestoreFromBin(m_ctx.Pool(), CallerOf(m_ctx), m_viewUser, taskKind, entry);
 }
 
 TServiceResult<std::vector<TRunLogRow>> TStoreBrowser::Runs(std::uint32_t start,

@@ -91,7 +91,7 @@ TSaveResult TTaskService::SaveNewTask(const TTaskSettings& settings, const TTask
     return result;
   }
   TSaveStep failed = TSaveStep::None;
-  TServiceStatus sent = SendTaskContent(m_ctx, *task, failed);
+  TServiceStatus sent = SendTaskContent(m_ctx, *task, failed, true);
   if (!sent) {
     result.FailedStep = failed;
     result.Status = std::move(sent);
@@ -137,7 +137,7 @@ TSaveResult TTaskService::UpdateTask(std::int32_t taskId, const TTaskSettings& s
     task->ScheduleInfo = draft->ScheduleInfo;
   }
   TSaveStep failed = TSaveStep::None;
-  result.Status = SendTaskContent(m_ctx, *draft, failed);
+  result.Status = SendTaskContent(m_ctx, *draft, failed, false);
   result.FailedStep = failed;
   TakeSentContent(*task, *draft, failed);
   return result;

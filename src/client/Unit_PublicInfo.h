@@ -2,7 +2,8 @@
 // The one process-wide shared state: settings, the signed-in user and the
 // profile, the pool of eight server connections, the task list, the task
 // engine, the shared name=value list between screens, and the records handed
-// between screens. Screens and the CLI reach the core through it.
+// between screens. Screens and the CLI work through the client services made
+// from it (TaskService, StoreBrowser, ShareAreaService, AccountService).
 //
 // Thread safety: settings and user fields are guarded by one mutex; the
 // pool, the task list and the engine guard themselves.

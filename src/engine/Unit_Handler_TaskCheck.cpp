@@ -1,7 +1,8 @@
 #include "engine/Unit_Handler_TaskCheck.h"
 
-#include "engine/TaskEngine.h"
 #include "api/UpDownApi.h"
+#include "engine/TaskEngine.h"
+#include "engine/TransferObjects.h"
 #include "session/Unit_LocalHelpers.h"
 #include "wire/QorWithNetTCPClient.h"
 
@@ -12,19 +13,6 @@ std::int64_t AlignToSegment(std::int64_t position) {
 }
 
 namespace {
-
-// The check of item: what the server needs to know of the file.
-api::TUpObject CheckedObject(const TPostBagItem& item) {
-  api::TUpObject o;
-  o.ObjectName = FileNameOf(item.SourcePath);
-  o.ObjectFolder = item.ObjectFolder;
-  o.ObjectData = item.ObjectData;
-  o.ObjectCargo = item.ObjectCargo;
-  o.ObjectCargo2 = item.ObjectCargo2;
-  o.ObjectSize = item.ObjectSize;
-  o.ObjectDate = item.ObjectDate;
-  return o;
-}
 
 // The answer of a check that found no connection to send it on.
 api::TApiResult<api::TCheckAnswer> NotConnected() {
@@ -85,11 +73,8 @@ bool TTaskCheckEngine::CheckOne() {
     if (!m_engine.IsCurrentRunning(task, run.Serial) || task.TaskDirection != 0) return false;
     item = task.PostBag.FirstInState(kItemNew);
     if (!item) return false;
-    request = CheckedObject(*item);
+    request = UpObjectOf(*item, userCode, task.TaskID, task.TaskKind);
     objectId = item->ObjectID;
-    request.UCode = userCode;
-    request.TaskID = task.TaskID;
-    request.TaskKind = task.TaskKind;
   }
 
   auto lease = m_ctx.Pool().AcquireFree(-1);
@@ -118,10 +103,7 @@ bool TTaskCheckEngine::CheckMany() {
     if (!m_engine.IsCurrentRunning(task, run.Serial) || task.TaskDirection != 0) return false;
     for (const TPostBagItemPtr& item : task.PostBag.InState(kItemNew, kChecksInFlight)) {
       items.push_back(item);
-      requests.push_back(CheckedObject(*item));
-      requests.back().UCode = userCode;
-      requests.back().TaskID = task.TaskID;
-      requests.back().TaskKind = task.TaskKind;
+      requests.push_back(UpObjectOf(*item, userCode, task.TaskID, task.TaskKind));
       objectIds.push_back(item->ObjectID);
     }
   }

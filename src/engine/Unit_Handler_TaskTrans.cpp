@@ -10,6 +10,7 @@
 #include "api/UpDownApi.h"
 #include "engine/RestoredContent.h"
 #include "engine/TaskEngine.h"
+#include "engine/TransferObjects.h"
 #include "session/Unit_LocalHelpers.h"
 #include "tasks/ErrorNotes.h"
 #include "wire/QorWithNetTCPClient.h"
@@ -28,14 +29,6 @@ std::int64_t ElapsedMs(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                t0)
       .count();
-}
-
-// The server folder of a server path, without a trailing "/" ("/" for a
-// file at the root; empty for a bare name, as share files are).
-std::string ServerFolderOf(const std::string& serverPath) {
-  const auto slash = serverPath.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? "/" : serverPath.substr(0, slash);
 }
 
 // Puts the complete download in place of the target. When the target
@@ -109,6 +102,33 @@ TFileIssue UploadIssue(const api::TApiStatus& status) {
   return status.Reached() ? TFileIssue::kFailed : TFileIssue::kUnreachable;
 }
 constexpr const char* kNoConnectionText = "无法连接服务器";
+
+// The rules and messages the one-file and the batch paths share.
+constexpr const char* kLockedText = "文件正被其他程序使用";
+constexpr const char* kCannotOpenText = "无法打开文件（可能已被删除或移走）";
+constexpr const char* kDownloadIncompleteText = "下载未完成";
+
+// Why a read of a file to upload fell short of wanted bytes (got < 0: it
+// failed); empty when it did not.
+std::string ReadShortfall(std::int64_t got, std::int64_t wanted) {
+  if (got < 0) return "读取文件出错";
+  if (got < wanted) return "文件在备份期间变短了";
+  return {};
+}
+std::string UploadFailureText(const api::TApiStatus& status) {
+  return "上传失败：" + status.Describe();
+}
+std::string DownloadFailureText(const api::TApiStatus& status) {
+  return DownloadIssue(status) == TFileIssue::kDamaged ? kDamagedText
+                                                       : "下载失败：" + status.Describe();
+}
+std::string CreateFailureText(const std::string& partial) { return "无法创建文件 " + partial; }
+// A restore leaves a local file of the stored size in place unless it
+// overwrites.
+bool IsLeftInPlace(IFileAccess& files, const std::string& target, std::int64_t size,
+                   bool overwrite) {
+  return !overwrite && size >= 0 && files.SizeOf(target) == size;
+}
 // An upload without a ready connection: the server is lost when the engine
 // has its connection but cannot connect it; a connection missing or held
 // elsewhere is a failure of its own.
@@ -330,49 +350,13 @@ void TTaskTransEngine::ShowProgress(const TJob& job, const std::string& object, 
   if (m_engine.IsCurrentRunning(*job.Task, job.Run)) job.Task->SetScreenContext(m_index, c);
 }
 
-namespace {
-
-api::TUpObject UpObjectOf(const TPostBagItem& item, std::string runUser, std::int32_t taskId,
-                          std::int16_t taskKind) {
-  api::TUpObject object;
-  object.UCode = std::move(runUser);
-  object.TaskID = taskId;
-  object.TaskKind = taskKind;
-  object.ObjectName = FileNameOf(item.SourcePath);
-  object.ObjectFolder = item.ObjectFolder;
-  object.ObjectData = item.ObjectData;
-  object.ObjectCargo = item.ObjectCargo;
-  object.ObjectCargo2 = item.ObjectCargo2;
-  object.ObjectSize = item.ObjectSize;
-  object.ObjectDate = item.ObjectDate;
-  return object;
-}
-
-api::TDownObject DownObjectOf(const TPostBagItem& item, const std::string& userCode,
-                              std::int16_t taskKind) {
-  api::TDownObject object;
-  object.UCode = userCode;
-  object.TaskKind = taskKind;
-  object.ObjectName = FileNameOf(item.SourcePath);
-  object.ObjectFolder = ServerFolderOf(item.SourcePath);
-  object.ObjectData = item.ObjectData;
-  object.ObjectCargo = item.ObjectCargo;
-  object.ObjectCargo2 = item.ObjectCargo2;
-  object.ObjectSize = item.ObjectSize;
-  object.ObjectDate = item.ObjectDate;
-  object.SegmentCount = SegmentCountOf(item.ObjectSize);
-  return object;
-}
-
-}  // namespace
-
 TTaskTransEngine::TOutcome TTaskTransEngine::Upload(const TJob& job, std::stop_token stop) {
   const TPostBagItem& item = *job.Item;
-  if (IsFileLocked(item.SourcePath)) return Failed("文件正被其他程序使用");
+  if (IsFileLocked(item.SourcePath)) return Failed(kLockedText);
   auto lease = m_ctx.Pool().FindByName("Trans" + std::to_string(m_index), kConnectionWait);
   if (!lease.Ready()) return Failed(kNoConnectionText, LeaseIssue(lease));
   const auto in = m_ctx.FileAccess().OpenForReading(item.SourcePath);
-  if (!in) return Failed("无法打开文件（可能已被删除或移走）");
+  if (!in) return Failed(kCannotOpenText);
 
   const std::int64_t size = item.ObjectSize;
   const std::int64_t count = SegmentCountOf(size);
@@ -394,12 +378,12 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Upload(const TJob& job, std::stop_t
         static_cast<std::size_t>(std::clamp<std::int64_t>(size - pos, 0, kSegmentSize));
     if (want == 0) break;
     const std::int64_t got = in->ReadAt(pos, buffer.data(), want);
-    if (got < 0) return Failed("读取文件出错");
-    if (got == 0) return Failed("文件在备份期间变短了");
+    if (std::string shortfall = ReadShortfall(got, 1); !shortfall.empty())
+      return Failed(std::move(shortfall));
     const api::TUpSegment segment{job.SessionID, count, k + 1, pos};
     const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
     const api::TApiStatus sent = api::UpDownUpLoad(*lease, object, segment, bytes);
-    if (!sent) return Failed("上传失败：" + sent.Describe(), UploadIssue(sent));
+    if (!sent) return Failed(UploadFailureText(sent), UploadIssue(sent));
     ++k;
     pos += got;
     job.Task->PostBag.Counters().BytesMoved += got;
@@ -432,8 +416,7 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
     claim.Retry();
   }
   IFileAccess& files = m_ctx.FileAccess();
-  if (!overwrite && files.SizeOf(target) >= 0 && files.SizeOf(target) == size)
-    return TOutcome::Left;
+  if (IsLeftInPlace(files, target, size, overwrite)) return TOutcome::Left;
 
   // Only a partial download of this version resumes, from its whole
   // segments; anything else starts from the first byte.
@@ -449,7 +432,7 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
   const fs::path parent = fs::path(target).parent_path();
   if (!parent.empty()) files.CreateFolders(parent.string());
   const auto out = files.OpenForWriting(partial, pos == 0);
-  if (!out) return Failed("无法创建文件 " + partial);
+  if (!out) return Failed(CreateFailureText(partial));
 
   const std::int64_t count = SegmentCountOf(size);
   std::int64_t k = FirstSegmentIndex(pos);
@@ -461,7 +444,7 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
   while (StillRunning(job, stop) && lease->Connected()) {
     const api::TApiStatus received = api::UpDownDownLoad(*lease, object, k + 1, data, &segmentHash);
     if (!received) {
-      m_failReason = "下载失败：" + received.Describe();
+      m_failReason = DownloadFailureText(received);
       m_failIssue = DownloadIssue(received);
       break;
     }
@@ -502,7 +485,8 @@ TTaskTransEngine::TOutcome TTaskTransEngine::Download(const TJob& job, std::stop
     files.Remove(partial);
     return Failed(kDamagedText, TFileIssue::kDamaged);
   }
-  if (!complete) return Failed(m_failReason.empty() ? "下载未完成" : m_failReason, m_failIssue);
+  if (!complete)
+    return Failed(m_failReason.empty() ? kDownloadIncompleteText : m_failReason, m_failIssue);
   // The whole file must be the recorded content; a file that is not never
   // takes the place of the local copy.
   if (ContradictsRecordedHash(recordedHash, contentHash.Finish())) {
@@ -531,12 +515,12 @@ void TTaskTransEngine::UploadMany(TJob& job, const std::vector<TPostBagItemPtr>&
   for (std::size_t i = 0; i < items.size() && StillRunning(job, stop); ++i) {
     const TPostBagItem& item = *items[i];
     if (IsFileLocked(item.SourcePath)) {
-      results[i] = {TOutcome::Failed, "文件正被其他程序使用"};
+      results[i] = {TOutcome::Failed, kLockedText};
       continue;
     }
     const auto in = m_ctx.FileAccess().OpenForReading(item.SourcePath);
     if (!in) {
-      results[i] = {TOutcome::Failed, "无法打开文件（可能已被删除或移走）"};
+      results[i] = {TOutcome::Failed, kCannotOpenText};
       continue;
     }
     // An empty file has no segment to send.
@@ -548,12 +532,8 @@ void TTaskTransEngine::UploadMany(TJob& job, const std::vector<TPostBagItemPtr>&
     std::string& content = contents[i];
     content.resize(static_cast<std::size_t>(item.ObjectSize));
     const std::int64_t got = in->ReadAt(0, content.data(), content.size());
-    if (got < 0) {
-      results[i] = {TOutcome::Failed, "读取文件出错"};
-      continue;
-    }
-    if (got < item.ObjectSize) {
-      results[i] = {TOutcome::Failed, "文件在备份期间变短了"};
+    if (std::string shortfall = ReadShortfall(got, item.ObjectSize); !shortfall.empty()) {
+      results[i] = {TOutcome::Failed, std::move(shortfall)};
       continue;
     }
     objects.push_back(UpObjectOf(item, runUser, job.TaskID, job.TaskKind));
@@ -568,8 +548,7 @@ void TTaskTransEngine::UploadMany(TJob& job, const std::vector<TPostBagItemPtr>&
   for (std::size_t j = 0; j < sent.size(); ++j) {
     const std::size_t i = sent[j];
     if (!statuses[j]) {
-      results[i] = {TOutcome::Failed, "上传失败：" + statuses[j].Describe(),
-                    UploadIssue(statuses[j])};
+      results[i] = {TOutcome::Failed, UploadFailureText(statuses[j]), UploadIssue(statuses[j])};
       continue;
     }
     const std::int64_t size = items[i]->ObjectSize;
@@ -607,7 +586,7 @@ void TTaskTransEngine::DownloadMany(TJob& job, const std::vector<TPostBagItemPtr
       waiting.push_back(i);
       continue;
     }
-    if (!job.Overwrite && files.SizeOf(target) == item.ObjectSize && item.ObjectSize >= 0) {
+    if (IsLeftInPlace(files, target, item.ObjectSize, job.Overwrite)) {
       results[i] = {TOutcome::Left, {}};
       continue;
     }
@@ -627,15 +606,12 @@ void TTaskTransEngine::DownloadMany(TJob& job, const std::vector<TPostBagItemPtr
       const TPostBagItem& item = *items[i];
       const std::string& partial = planned[j].partial;
       if (!statuses[j]) {
-        const TFileIssue issue = DownloadIssue(statuses[j]);
-        results[i] = {
-            TOutcome::Failed,
-            issue == TFileIssue::kDamaged ? kDamagedText : "下载失败：" + statuses[j].Describe(),
-            issue};
+        results[i] = {TOutcome::Failed, DownloadFailureText(statuses[j]),
+                      DownloadIssue(statuses[j])};
         continue;
       }
       if (static_cast<std::int64_t>(data[j].size()) != item.ObjectSize) {
-        results[i] = {TOutcome::Failed, "下载未完成"};
+        results[i] = {TOutcome::Failed, kDownloadIncompleteText};
         continue;
       }
       // Checked in memory before anything is written: a content that is
@@ -646,7 +622,7 @@ void TTaskTransEngine::DownloadMany(TJob& job, const std::vector<TPostBagItemPtr
       }
       const auto out = files.OpenForWriting(partial, true);
       if (!out) {
-        results[i] = {TOutcome::Failed, "无法创建文件 " + partial};
+        results[i] = {TOutcome::Failed, CreateFailureText(partial)};
         continue;
       }
       const bool written = data[j].empty() || out->WriteAt(0, data[j]);

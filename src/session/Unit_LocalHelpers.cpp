@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <limits>
 
 #include "platform/FileFacts.h"
@@ -71,6 +72,14 @@ bool SameText(std::string_view a, std::string_view b) {
     return std::tolower(static_cast<unsigned char>(x)) ==
            std::tolower(static_cast<unsigned char>(y));
   });
+}
+
+std::optional<std::int64_t> WholeNumber(std::string_view t) {
+  std::int64_t v = 0;
+  const char* end = t.data() + t.size();
+  const auto [ptr, ec] = std::from_chars(t.data(), end, v);
+  if (t.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return v;
 }
 
 std::string TextBefore(std::string_view t, std::string_view sep) {

@@ -32,6 +32,9 @@ std::string RemoveCommas(std::string_view t);
 // a and b equal when ASCII letters are compared without regard to case
 // (user codes, hex digests, setting words).
 bool SameText(std::string_view a, std::string_view b);
+// t as a whole decimal number (an optional "-" and digits, nothing else);
+// nullopt otherwise.
+std::optional<std::int64_t> WholeNumber(std::string_view t);
 // The part of t before the first sep; empty when sep does not occur.
 std::string TextBefore(std::string_view t, std::string_view sep);
 // n / divisor rounded up when there is a remainder; 0 when divisor is 0.

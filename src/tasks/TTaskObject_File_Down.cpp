@@ -52,7 +52,7 @@ bool ListServerFolder(IEngineContext& ctx, TTaskObject& task, const std::string&
     kind = task.TaskKind;
   }
   for (;;) {
-    auto listed = api::BrowerShowFileObject(ctx.Pool(), userCode, kind, ToSlashes(folder));
+    auto listed = api::BrowseFiles(ctx.Pool(), userCode, kind, ToSlashes(folder));
     entries = std::move(listed.value);
     if (listed.Ok()) return true;
     if (listed.status.Reached() || !ctx.AwaitServer(task)) {

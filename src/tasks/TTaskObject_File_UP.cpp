@@ -28,24 +28,6 @@ bool InRange(DateTime t, DateTime lo, DateTime hi) {
   return lo <= second && second <= hi;
 }
 
-// The extended filter as loaded. A reply without the switches switches on
-// the attribute test when an attribute is to be excluded (the size and date
-// limits cannot be told from unset ones and stay off).
-void CopyFilterEx(const api::TTaskFilterEx& r, TTaskFilterInfo& f) {
-  f.MinFileSize = r.MinFileSize;
-  f.MaxFileSize = r.MaxFileSize;
-  f.MinFileCreateDate = r.MinFileCreateDate;
-  f.MaxFileCreateDate = r.MaxFileCreateDate;
-  f.MinFileModifiedDate = r.MinFileModifiedDate;
-  f.MaxFileModifiedDate = r.MaxFileModifiedDate;
-  f.IsFilterReadOnly = r.IsFilterReadOnly;
-  f.IsFilterHidden = r.IsFilterHidden;
-  f.FilterSize = r.FilterSize.value_or(f.FilterSize);
-  f.FilterCreateDate = r.FilterCreateDate.value_or(f.FilterCreateDate);
-  f.FilterUpdateDate = r.FilterUpdateDate.value_or(f.FilterUpdateDate);
-  f.FilterAttribute = r.FilterAttribute.value_or(f.IsFilterReadOnly || f.IsFilterHidden);
-}
-
 std::string_view WithoutTrailingSeparators(std::string_view path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == kLocalSeparator))
     path.remove_suffix(1);
@@ -131,7 +113,7 @@ bool TTaskObject_File_UP::LoadObjects(IEngineContext& ctx) {
   }
 
   if (const auto ex = api::TaskGetFileObjectFilterEx(link, TaskID); ex && ex.value)
-    CopyFilterEx(*ex.value, filter);
+    static_cast<api::TTaskFilterEx&>(filter) = *ex.value;
 
   auto lock = Lock();
   FileObjects = std::move(objects);

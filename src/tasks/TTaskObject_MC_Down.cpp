@@ -21,9 +21,8 @@ namespace {
 bool ListStoredMessages(IEngineContext& ctx, const std::string& userCode, int mcKind,
                         const TQorMCFolderObject& folder,
                         std::vector<api::TStoreMailMessage>& out) {
-  auto listed = api::BrowerShowMCObjectMessage(ctx.Pool(), userCode,
-                                               TQorMCService::GetKindName(mcKind),
-                                               folder.FolderID, folder.ParentID);
+  auto listed = api::BrowseMailMessages(ctx.Pool(), userCode, TQorMCService::GetKindName(mcKind),
+                                        folder.FolderID, folder.ParentID);
   out = std::move(listed.value);
   return listed.Ok();
 }

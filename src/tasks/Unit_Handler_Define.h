@@ -57,21 +57,10 @@ struct TTaskFileObjectList {
   void Add(const std::string& name, std::uint8_t kind) { Items.push_back({name, kind, 0, 0, 0}); }
 };
 
-struct TTaskFilterInfo {
+// A task's filter: its patterns and the extended filter record.
+struct TTaskFilterInfo : api::TTaskFilterEx {
   std::vector<std::string> IncludeList;
   std::vector<std::string> ExcludeList;
-  bool FilterCreateDate = false;
-  DateTime MinFileCreateDate{};
-  DateTime MaxFileCreateDate{};
-  bool FilterUpdateDate = false;
-  DateTime MinFileModifiedDate{};
-  DateTime MaxFileModifiedDate{};
-  bool FilterSize = false;
-  std::int32_t MinFileSize = 0;  // MiB
-  std::int32_t MaxFileSize = 0;  // MiB
-  bool FilterAttribute = false;
-  bool IsFilterReadOnly = false;
-  bool IsFilterHidden = false;
 
   void AddPattern(const std::string& text, bool isInclude) {
     (isInclude ? IncludeList : ExcludeList).push_back(text);

@@ -334,8 +334,8 @@ class MailBackupTest : public QObject {
     QVERIFY(!RowMarks().contains(Qt::Checked));
     QTRY_VERIFY_WITH_TIMEOUT(task->State() == kStateTerminated, 20000);
     QCOMPARE(task->PostBag.Counters().FileDoneCount, 2);
-    const auto stored = api::BrowerShowMCObjectMessage(Info().Pool(), Info().UserCode(), "Foxmail",
-                                                       kFoxInboxID);
+    const auto stored =
+        api::BrowseMailMessages(Info().Pool(), Info().UserCode(), "Foxmail", kFoxInboxID);
     QVERIFY(stored);
     std::vector<std::string> names;
     for (const auto& m : stored.value) names.push_back(m.Entry.ObjectName);

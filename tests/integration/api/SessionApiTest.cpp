@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "ClientOnServer.h"
 #include "ServerProcess.h"
 #include "ShareCalls.h"
 #include "api/AuthApi.h"
@@ -22,17 +23,6 @@ namespace solvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TFixedNetwork : public INetworkInfo {
- public:
-  std::string LocalIPAddress() override { return "127.0.0.1"; }
-  std::string LocalMacAddress() override { return "00-0C-29-3A-5B-7C"; }
-};
-
-class TQuietNotes : public INoteSink {
- public:
-  void ShowNote(const std::string&, TNoteKind) override {}
-};
 
 // One signed-in client: its shared state and the caller its requests name.
 struct TSignedIn {
@@ -230,14 +220,15 @@ TEST_F(SessionApi, MailMessageThenItsFolderGoIntoTheRecycleBin) {
   auto ann = SignInAs("ann");
   const api::TMailFolderRef folder{"ann", "Foxmail", 3001, 3};
 
-  ASSERT_TRUE(api::BrowerRemoveMCMessage(ann->Link(), folder, "1.eml", 13, 673253408));
+  ASSERT_TRUE(api::RemoveStoredMailMessage(ann->Link(), folder, "1.eml", 13, 673253408));
   EXPECT_EQ(StoredMessages(raw), std::vector<std::string>{"2.eml"});
-  const api::TApiStatus again = api::BrowerRemoveMCMessage(ann->Link(), folder, "1.eml", 13, 673253408);
+  const api::TApiStatus again =
+      api::RemoveStoredMailMessage(ann->Link(), folder, "1.eml", 13, 673253408);
   EXPECT_EQ(again.failure, api::TApiFailure::Refused) << "removed once only";
 
-  ASSERT_TRUE(api::BrowerRemoveMCFolder(ann->Link(), folder));
+  ASSERT_TRUE(api::RemoveStoredMailFolder(ann->Link(), folder));
   EXPECT_TRUE(StoredMessages(raw).empty());
-  EXPECT_EQ(api::BrowerRemoveMCFolder(ann->Link(), folder).failure, api::TApiFailure::Refused);
+  EXPECT_EQ(api::RemoveStoredMailFolder(ann->Link(), folder).failure, api::TApiFailure::Refused);
 }
 
 }  // namespace

@@ -219,10 +219,10 @@ TEST_F(TaskApiTest, FileObjectsPatternsAndExtendedFilterRoundTrip) {
   const auto back = TaskGetFileObjectFilterEx(pool, id);
   ASSERT_TRUE(back && back.value);
   const TTaskFilterEx& b = *back.value;
-  EXPECT_EQ(b.FilterSize, std::optional<bool>(true));
-  EXPECT_EQ(b.FilterCreateDate, std::optional<bool>(false));
-  EXPECT_EQ(b.FilterUpdateDate, std::optional<bool>(true));
-  EXPECT_EQ(b.FilterAttribute, std::optional<bool>(true));
+  EXPECT_TRUE(b.FilterSize);
+  EXPECT_FALSE(b.FilterCreateDate);
+  EXPECT_TRUE(b.FilterUpdateDate);
+  EXPECT_TRUE(b.FilterAttribute);
   EXPECT_EQ(b.MinFileSize, 1);
   EXPECT_EQ(b.MaxFileSize, 5);
   EXPECT_EQ(b.MinFileCreateDate, ex.MinFileCreateDate);
@@ -342,13 +342,13 @@ TEST_F(TaskApiTest, SearchRemoveRevertAndPurgeAStoredFile) {
   TSeekRequest seek;
   seek.UCode = "ann";
   seek.ObjectNameSR = "REPORT";
-  const auto hits = BrowerSeekFileObject(pool, seek);
+  const auto hits = SearchFiles(pool, seek);
   ASSERT_TRUE(hits);
   ASSERT_EQ(hits.value.size(), 1u);
   EXPECT_EQ(hits.value[0].ObjectFolder, "100|/home/ann/docs");
   EXPECT_EQ(hits.value[0].ObjectSize, 10);
 
-  auto listing = [&] { return BrowerShowFileObject(pool, "ann", 100, "/home/ann/docs").value; };
+  auto listing = [&] { return BrowseFiles(pool, "ann", 100, "/home/ann/docs").value; };
   ASSERT_EQ(listing().size(), 1u);
   const TStoreEntry stored = listing()[0];
   EXPECT_EQ(stored.ObjectName, "report.txt");
@@ -356,8 +356,8 @@ TEST_F(TaskApiTest, SearchRemoveRevertAndPurgeAStoredFile) {
   EXPECT_EQ(stored.ObjectKind, 0);
   EXPECT_EQ(stored.ObjectDate, kDos);
 
-  auto trash = [&] { return BrowerShowTrashObject(pool, "ann", 100).value; };
-  ASSERT_TRUE(BrowerRemoveFileObject(pool, "ann", 100, stored));
+  auto trash = [&] { return BrowseBin(pool, "ann", 100).value; };
+  ASSERT_TRUE(RemoveStoredObject(pool, "ann", 100, stored));
   EXPECT_TRUE(listing().empty());
   ASSERT_EQ(trash().size(), 1u);
   const TTrashEntry deleted = trash()[0];
@@ -365,15 +365,15 @@ TEST_F(TaskApiTest, SearchRemoveRevertAndPurgeAStoredFile) {
   EXPECT_EQ(deleted.AbsoluteObjectName, "/home/ann/docs/report.txt");
   EXPECT_EQ(deleted.ObjectSize, 10);
 
-  ASSERT_TRUE(BrowerRevertTrashObject(pool, kFrom, "ann", 100, deleted));
+  ASSERT_TRUE(RestoreFromBin(pool, kFrom, "ann", 100, deleted));
   EXPECT_EQ(listing().size(), 1u);
   EXPECT_TRUE(trash().empty());
 
-  ASSERT_TRUE(BrowerRemoveFileObject(pool, "ann", 100, stored));
-  ASSERT_TRUE(BrowerRemoveTrashObject(pool, kFrom, "ann", 100, trash().at(0)));
+  ASSERT_TRUE(RemoveStoredObject(pool, "ann", 100, stored));
+  ASSERT_TRUE(PurgeFromBin(pool, kFrom, "ann", 100, trash().at(0)));
   EXPECT_TRUE(trash().empty());
   EXPECT_TRUE(listing().empty());
-  EXPECT_FALSE(BrowerRevertTrashObject(pool, kFrom, "ann", 100, deleted)) << "purged for good";
+  EXPECT_FALSE(RestoreFromBin(pool, kFrom, "ann", 100, deleted)) << "purged for good";
 }
 
 }  // namespace

@@ -170,6 +170,19 @@ TEST_F(Cli, RestoreToOriginalPlaceAnotherFolderAndFlatWithAndWithoutOverwrite) {
   EXPECT_EQ(ReadFile(src / "y" / "two.txt.tmp"), "local edit");
 }
 
+TEST_F(Cli, RestoreIsRefusedAsTheScreensRefuseItWhenTwoFilesWouldMeetFlat) {
+  const fs::path src = work / "orig";
+  WriteFile(src / "x" / "same.txt", "from x");
+  WriteFile(src / "y" / "same.txt", "from y");
+  ASSERT_EQ(Run({"backup", src.string()}).exitCode, 0);
+  const TRun refused = Run({"restore", "--to", (work / "flat").string(), "--flat",
+                            (src / "x" / "same.txt").string(), (src / "y" / "same.txt").string()});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  EXPECT_NE(refused.err.find("would be written to one local file"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(work / "flat" / "same.txt")) << "nothing started";
+}
+
 TEST_F(Cli, StoppedUploadResumesAtASegmentBoundaryOnTheNextRun) {
   const fs::path src = work / "big";
   const std::string content = Random(24 << 20, 3);

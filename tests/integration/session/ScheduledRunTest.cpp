@@ -13,27 +13,22 @@
 #include <memory>
 #include <thread>
 
+#include "ClientOnServer.h"
 #include "ServerProcess.h"
+#include "api/TaskApi.h"
+#include "client/Unit_Login.h"
+#include "client/Unit_PublicInfo.h"
 #include "engine/TaskEngine.h"
 #include "platform/AutoRun.h"
 #include "platform/MemoryRegistry.h"
 #include "platform/NetworkInfo.h"
-#include "client/Unit_Login.h"
-#include "client/Unit_PublicInfo.h"
 #include "tasks/TTaskObject_File.h"
-#include "api/TaskApi.h"
 
 namespace solvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class TFixedNetwork : public INetworkInfo {
- public:
-  std::string LocalIPAddress() override { return "127.0.0.1"; }
-  std::string LocalMacAddress() override { return "00-0C-29-3A-5B-7C"; }
-};
 
 class TNotes : public INoteSink {
  public:
@@ -55,15 +50,6 @@ class TNotes : public INoteSink {
   mutable std::mutex m_mutex;
   std::vector<std::string> m_notes;
 };
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // The schedule's start: the task is due from one minute before each
 // ten-minute mark after it to one minute after.

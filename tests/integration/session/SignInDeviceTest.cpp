@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientOnServer.h"
 #include "ServerProcess.h"
 #include "client/Unit_Login.h"
 #include "client/Unit_PublicInfo.h"
@@ -19,17 +20,6 @@
 
 namespace solvane::testing {
 namespace {
-
-class TFixedNetwork : public INetworkInfo {
- public:
-  std::string LocalIPAddress() override { return "127.0.0.1"; }
-  std::string LocalMacAddress() override { return "00-0C-29-3A-5B-7C"; }
-};
-
-class TNoNotes : public INoteSink {
- public:
-  void ShowNote(const std::string&, TNoteKind) override {}
-};
 
 class ClientSignIn : public ::testing::Test {
  protected:
@@ -55,7 +45,7 @@ class ClientSignIn : public ::testing::Test {
   TServerProcess server;
   TXdgAutoRun autoRun{std::filesystem::temp_directory_path().string()};
   TFixedNetwork network;
-  TNoNotes notes;
+  TQuietNotes notes;
   TMemoryRegistry annsPc;
   TMemoryRegistry newPc;
 };

@@ -15,6 +15,7 @@
 
 #include "ByteRelay.h"
 #include "CliProcess.h"
+#include "ClientOnServer.h"
 #include "ServerProcess.h"
 #include "client/Unit_Login.h"
 #include "client/Unit_PublicInfo.h"
@@ -30,17 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kPassword[] = "Secret-Pa55word";
-
-class TFixedNetwork : public INetworkInfo {
- public:
-  std::string LocalIPAddress() override { return "127.0.0.1"; }
-  std::string LocalMacAddress() override { return "00-0C-29-3A-5B-7C"; }
-};
-
-class TQuietNotes : public INoteSink {
- public:
-  void ShowNote(const std::string&, TNoteKind) override {}
-};
 
 // The client's machine: its settings outlive one run of the client, as the
 // settings file does.
