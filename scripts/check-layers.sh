@@ -57,6 +57,25 @@ if grep -rnE '#\s*include <Q(Widget|Dialog|MainWindow|Application)' src --includ
   echo "layer check: a Qt Widgets header outside src/ui" >&2
   status=1
 fi
+# Nothing in the client waits for the server or a mail store by running
+# the event loop: a second click would re-enter the window and free what the
+# waiting code still uses. Screens' calls run on workers (ui/shell/ScreenCall).
+# A place that must keep a nested loop is named here with its reason, as
+# "path: reason"; there is none today (modal question boxes run their own
+# exec() and are not matched).
+loop_allowed=(
+)
+if loops=$(grep -rnE '\bprocessEvents[[:space:]]*\(|\bQEventLoop\b' src \
+    --include='*.h' --include='*.cpp'); then
+  while IFS= read -r hit; do
+    allowed=false
+    for entry in "${loop_allowed[@]}"; do
+      [[ ${hit%%:*} == "${entry%%:*}" ]] && allowed=true
+    done
+    $allowed || { echo "layer check: a nested event loop in src: $hit" >&2; status=1; }
+  done <<<"$loops"
+fi
+
 # The server's SQL has one owner: only server/storage builds statements or
 # calls SQLite; handlers, auth and admin go through its typed stores.
 if [ -d server ]; then

@@ -3,11 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "client/Unit_Login.h"
 #include "engine/TaskEngine.h"
 #include "platform/FileFacts.h"
-#include "client/Unit_Login.h"
 #include "wire/QorWithProtocol.h"
-#include "wire/QorWithUiPump.h"
 
 namespace solvane {
 
@@ -63,7 +62,6 @@ bool TPublicInfo::StopAllTasks(std::chrono::milliseconds limit) {
   bool idle = false;
   while (!(idle = !m_engine->CurrentTask() && m_engine->IsPipelineSettled()) &&
          std::chrono::steady_clock::now() < deadline) {
-    PumpUi();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (idle) m_engine->SetEngineActive(false);
@@ -188,7 +186,6 @@ TPacing TPublicInfo::Pacing() const { return Settings().Pacing; }
 void TPublicInfo::Pace(int ms) {
   if (Pacing() == TPacing::Standard && ms > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  PumpUi();
 }
 
 TTaskObjectPtr TPublicInfo::CurrentTask() { return m_engine ? m_engine->CurrentTask() : nullptr; }

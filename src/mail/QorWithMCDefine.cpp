@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "wire/QorWithUiPump.h"
-
 namespace solvane {
 
 TQorMCMessage& TQorMCMessageList::Add(TQorMCMessage message) {
@@ -92,7 +90,6 @@ bool TQorCustomMC::ApplySelection(const TQorMCFolderObject& saved) {
   for (const auto& m : saved.Messages) {
     if (TQorMCMessage* target = own->Messages.FindByID(m->MessageID))
       target->IsSelected = m->IsSelected;
-    PumpUi();
   }
   return true;
 }

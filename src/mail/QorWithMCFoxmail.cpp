@@ -10,7 +10,6 @@
 #include "mail/QorWithMCStoreFiles.h"
 #include "session/Unit_LocalHelpers.h"
 #include "wire/QorWithText.h"
-#include "wire/QorWithUiPump.h"
 
 namespace solvane {
 
@@ -20,7 +19,6 @@ constexpr char kFoxmailKey[] = "\\Software\\Aerofox\\Foxmail\\V3.1";
 constexpr char kFoxmailPathValue[] = "FoxMailPath";
 constexpr char kAccountsFile[] = "accounts.cfg";
 constexpr char kSeparator = '/';
-constexpr std::size_t kYieldEveryRecords = 50;
 constexpr std::int64_t kMailboxIDFactor = 1000;
 
 struct TMailboxName {
@@ -149,7 +147,6 @@ void TQorFoxMail::ReadMessage(TQorMCFolderObject& folder, bool force) {
   std::ifstream box;
   const DateTime defaultDate = DefaultDate();
   for (std::size_t n = 1; n <= count; ++n) {
-    if (n % kYieldEveryRecords == 0) PumpUi();
     const auto record = ParseFoxmailIndexRecord(*index, n);
     if (!record || record->Deleted) continue;
     if (!box.is_open()) {

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "session/Unit_LocalHelpers.h"
-#include "wire/QorWithUiPump.h"
 
 namespace solvane {
 
@@ -20,7 +19,6 @@ constexpr std::int64_t kStoreFactor = 100;      // level 2: i * 100 + j
 constexpr std::int64_t kSubStoreFactor = 1000;  // level 3: i * 1000 + j * 100 + k
 constexpr std::int64_t kMailItemType = 0;       // DefaultItemType of a mail folder
 constexpr std::int64_t kFolderClass = 2;        // Class of a folder object
-constexpr std::int64_t kYieldEveryItems = 10;
 constexpr char kSeparator = '/';
 
 // A call Outlook refused or answered with something unusable. Raised and
@@ -85,14 +83,6 @@ std::string Guarded(F&& work) {
   } catch (...) {
     return "unknown error while talking to Outlook";
   }
-}
-
-// Lets the window handle its events during a long listing; nothing (and no
-// pause) away from the user-interface thread.
-void YieldToUi() {
-  if (!IsUiThread()) return;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  PumpUi();
 }
 
 std::string DirectoryPartOf(const std::string& fileName) {
@@ -240,7 +230,6 @@ void TQorOutlook::ListItems(TQorMCFolderObject& folder) {
   for (std::int64_t i = 1; i <= itemCount; ++i) {
     const TOutlookRef item = Entry(*items, i);
     folder.Messages.Add(MessageOf(*item, i, folder.FolderID));
-    if (i % kYieldEveryItems == 0) YieldToUi();
   }
   folder.IsLoaded = true;
 }

@@ -9,7 +9,6 @@
 #include "mail/QorWithMCStoreFiles.h"
 #include "session/Unit_LocalHelpers.h"
 #include "wire/QorWithText.h"
-#include "wire/QorWithUiPump.h"
 
 namespace solvane {
 
@@ -21,7 +20,6 @@ constexpr char kStoreRootValue[] = "Store Root";
 constexpr char kDefaultUserValue[] = "Default User ID";
 constexpr char kFoldersFile[] = "folders.dbx";
 constexpr std::size_t kExpandBufferChars = 1024;  // as the store root expansion allows
-constexpr std::size_t kYieldEveryRecords = 50;
 
 std::string DirectoryPartOf(const std::string& fileName) {
   const auto slash = fileName.find_last_of('/');
@@ -129,7 +127,6 @@ void TQorOutlookExpress::ReadFolders() {
     folder.Name = Gb18030ToUtf8(parsed->Name);
     folder.FileName1 = Gb18030ToUtf8(parsed->FileName);
     Folders.Add(std::move(folder));
-    PumpUi();
   }
 }
 
@@ -145,9 +142,7 @@ void TQorOutlookExpress::ReadMessage(TQorMCFolderObject& folder, bool force) {
   }
   folder.Messages.Clear();
   const TDbxTreeWalk walk = WalkDbxTree(*bytes);
-  std::size_t visited = 0;
   for (std::uint32_t offset : walk.RecordOffsets) {
-    if (visited++ % kYieldEveryRecords == 0) PumpUi();
     const TDbxRecordRead read = ReadDbxRecord(*bytes, offset);
     if (read.Error != TDbxError::None) {
       m_lastReadError = DbxErrorText(read.Error);

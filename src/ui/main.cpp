@@ -3,21 +3,20 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <thread>
 
+#include "client/Unit_PublicInfo.h"
 #include "platform/AutoRun.h"
 #include "platform/FileFacts.h"
 #include "platform/MemoryUse.h"
 #include "platform/NetworkInfo.h"
 #include "qtbridge/QSettingsRegistry.h"
-#include "client/Unit_PublicInfo.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
 #include "ui/shell/QtNoteSink.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/ScreenshotMode.h"
 #include "ui/shell/SingleInstance.h"
 #include "ui/shell/TForm_Main.h"
 #include "ui/shell/UiShell.h"
-#include "wire/QorWithUiPump.h"
 
 int main(int argc, char** argv) {
   using namespace solvane;
@@ -39,10 +38,6 @@ int main(int argc, char** argv) {
   TSingleInstance instance;
   if (instance.SignalOrListen()) return 0;
 
-  // Server calls made on this thread keep the windows alive while waiting.
-  SetUiThread(std::this_thread::get_id());
-  SetUiPump([] { QCoreApplication::processEvents(); });
-
   int result = 0;
   {
     TUiShell shell(info);
@@ -57,7 +52,7 @@ int main(int argc, char** argv) {
     result = app.exec();
     CloseAllNotes();
   }
-  SetUiPump({});
-  SetUiThread({});
+  // Screens' calls still on their way use the shared state.
+  TScreenCalls::WaitForAll();
   return result;
 }

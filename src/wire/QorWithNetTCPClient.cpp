@@ -11,7 +11,6 @@
 #include "wire/QorWithPack.h"
 #include "wire/QorWithProtocol.h"
 #include "wire/QorWithReplyParser.h"
-#include "wire/QorWithUiPump.h"
 
 namespace solvane {
 
@@ -20,22 +19,17 @@ namespace {
 using asio::ip::tcp;
 using TClock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kUiSlice{10};
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-// Runs the connect handlers until done() or the deadline; on the
-// user-interface thread in 10 ms slices with the pump between them.
+// Runs the connect handlers until done() or the deadline.
 void RunUntil(asio::io_context& io, const std::function<bool()>& done,
               TClock::time_point deadline) {
-  const bool ui = IsUiThread();
   while (!done()) {
     auto now = TClock::now();
     if (now >= deadline) return;
     auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-    if (ui) slice = std::min(slice, kUiSlice);
     io.restart();
     io.run_for(std::max(slice, std::chrono::milliseconds{1}));
-    if (ui) PumpUi();
   }
 }
 
@@ -451,17 +445,8 @@ TQorTCPClient::TWaitResult TQorTCPClient::WaitForReply(const TQorNetContext& con
   TQorNetContextList::TDeadline deadline;
   if (timeOut > 0) deadline = TClock::now() + std::chrono::seconds(timeOut);
 
-  if (!IsUiThread()) {
-    m_contexts.WaitUntil(context, deadline);
-  } else {
-    while (context.State.load() == TQorNetContext::kWaiting) {
-      PumpUi();
-      auto slice = TClock::now() + kUiSlice;
-      m_contexts.WaitUntil(context, deadline ? std::min(slice, *deadline) : slice);
-      PumpUi();
-      if (deadline && TClock::now() >= *deadline) break;
-    }
-  }
+  // Nothing is pumped while it waits: a screen's call runs on a worker.
+  m_contexts.WaitUntil(context, deadline);
   return context.State.load() == TQorNetContext::kArrived ? TWaitResult::Arrived
                                                           : TWaitResult::NoReply;
 }

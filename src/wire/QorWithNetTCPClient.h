@@ -61,9 +61,8 @@ class TQorTCPClient {
   void SetName(std::string name) { m_name = std::move(name); }
 
   // True at once when connected; otherwise connects to Host:Port within the
-  // time-out and starts the reader thread. On the user-interface thread the
-  // wait pumps events every 10 ms; a Connect or Disconnect of this
-  // connection from an event handled meanwhile is refused.
+  // time-out and starts the reader thread. A Connect or Disconnect of this
+  // connection from another thread meanwhile is refused.
   bool Connect(std::chrono::milliseconds connectTimeOut = kConnectTimeOut);
   // Closes the socket; calls waiting on this connection fail at once.
   void Disconnect();

@@ -10,7 +10,6 @@
 #include "wire/QorWithPack.h"
 #include "wire/QorWithProtocol.h"
 #include "wire/QorWithText.h"
-#include "wire/QorWithUiPump.h"
 
 namespace solvane {
 
@@ -145,7 +144,6 @@ bool TQorTCPClientPool::Connect(TQorTCPClient& client) {
   client.SetPort(settings.Port);
   client.SetTimeOut(settings.TimeOut);
   client.Connect(TQorTCPClient::kConnectTimeOut);
-  PumpUi();
   return client.Connected();
 }
 

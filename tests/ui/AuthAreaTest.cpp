@@ -18,8 +18,9 @@
 #include <thread>
 
 #include "ModalAnswers.h"
-#include "UiStoredFile.h"
 #include "NoteCheck.h"
+#include "ScreenSettle.h"
+#include "UiStoredFile.h"
 #include "UiTestSupport.h"
 #include "client/Unit_Login.h"
 #include "client/Unit_PublicInfo.h"
@@ -28,7 +29,6 @@
 #include "ui/restore/RestoreOptionsPage.h"
 #include "ui/restore/TForm_BR_Restore_Browser.h"
 #include "ui/shell/UiShell.h"
-#include "wire/QorWithUiPump.h"
 
 using namespace solvane;
 using namespace solvane::testing;
@@ -46,6 +46,7 @@ QStringList Column(const QTreeWidget* list, int column) {
 QTreeWidgetItem* ChildNamed(QTreeWidgetItem* node, const QString& name) {
   if (!node) return nullptr;
   node->setExpanded(true);  // the browser asks the server on every expansion
+  if (!Settle(node->treeWidget()->window())) return nullptr;
   for (int i = 0; i < node->childCount(); ++i)
     if (node->child(i)->text(0) == name) return node->child(i);
   return nullptr;
@@ -118,16 +119,6 @@ class AuthAreaTest : public QObject {
   }
 
  private slots:
-  // Server calls handle events while they wait, as in the program.
-  void initTestCase() {
-    SetUiThread(std::this_thread::get_id());
-    SetUiPump([] { QCoreApplication::processEvents(); });
-  }
-  void cleanupTestCase() {
-    SetUiPump({});
-    SetUiThread({});
-  }
-
   void init() {
     SetNoteTimings({1, 60000});
     m_env = std::make_unique<TUiTestEnv>();
@@ -240,6 +231,7 @@ class AuthAreaTest : public QObject {
     browser->Options()->Flat()->setChecked(true);
     browser->Options()->Folder()->setText(QString::fromStdString(out.string()));
     browser->RunRestore();
+    QVERIFY(Settle(browser));
     QCOMPARE(browser->StartedTasks().size(), std::size_t(1));
     QTRY_COMPARE_WITH_TIMEOUT(ReadFile(out / "ledger.txt"), std::string("the ledger, in full"),
                               20000);

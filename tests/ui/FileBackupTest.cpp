@@ -19,6 +19,8 @@
 
 #include "ModalAnswers.h"
 #include "NoteCheck.h"
+#include "ScreenSettle.h"
+#include "ShellReveal.h"
 #include "UiTestSupport.h"
 #include "api/BrowseApi.h"
 #include "client/Unit_Login.h"
@@ -84,7 +86,7 @@ class FileBackupTest : public QObject {
 
   // Selects the node of rel (below the home folder) and waits for the list.
   QTreeWidgetItem* Select(const QString& rel) {
-    if (!Tree().Reveal(Home(), H(rel))) return nullptr;
+    if (!Reveal(Tree(), Home(), H(rel))) return nullptr;
     if (!QTest::qWaitFor([&] { return !List().IsLoading() && List().Folder() == H(rel); }))
       return nullptr;
     return Tree().currentItem();
@@ -295,6 +297,7 @@ class FileBackupTest : public QObject {
       d->SaveAndRunButton()->click();
     });
     m_screen->SaveAsTaskButton()->click();
+    QVERIFY(Settle(m_screen));
     QVERIFY(dialog->Seen);
     QVERIFY2(HasNote(U("保存任务信息成功!"), 0), qPrintable(DescribeNotes()));
     QVERIFY(Selection().IsEmpty());
@@ -363,7 +366,7 @@ class FileBackupTest : public QObject {
   void folderSyncSavedAsTaskComesBack() {
     QVERIFY(Login(Info()));
     auto* sync = m_shell->Screens().Embed<TForm_BR_FileSync>(m_panel.get(), false);
-    QVERIFY(sync->Tree()->Reveal(sync->Tree()->Desktop()->child(0), H("far")));
+    QVERIFY(Reveal(*sync->Tree(), sync->Tree()->Desktop()->child(0), H("far")));
     sync->Filter()->ExcludeBox()->clear();
     auto dialog = OnNextModal([](QWidget* modal) {
       auto* d = qobject_cast<TForm_BR_TaskSetting*>(modal);
@@ -372,6 +375,7 @@ class FileBackupTest : public QObject {
       d->SaveButton()->click();
     });
     sync->SaveAsTaskButton()->click();
+    QVERIFY(Settle(sync));
     QVERIFY(dialog->Seen);
     QVERIFY2(HasNote(U("保存任务信息成功!"), 0), qPrintable(DescribeNotes()));
     const auto id = Info().Tasks().Snapshot().at(0)->TaskID;
@@ -398,6 +402,7 @@ class FileBackupTest : public QObject {
       d->SaveButton()->click();
     });
     m_screen->SaveAsTaskButton()->click();
+    QVERIFY(Settle(m_screen));
     QVERIFY(dialog->Seen);
     QVERIFY2(HasNote(U("保存任务信息失败!"), 2), qPrintable(DescribeNotes()));
     QCOMPARE(Info().Tasks().Count(), 0u);
@@ -418,6 +423,7 @@ class FileBackupTest : public QObject {
       d->SaveButton()->click();
     });
     m_screen->SaveAsTaskButton()->click();
+    QVERIFY(Settle(m_screen));
     QVERIFY(dialog->Seen);
     QVERIFY2(HasNote(U("发送任务过滤信息失败!"), 2), qPrintable(DescribeNotes()));
     QCOMPARE(Info().Tasks().Count(), 0u);
@@ -434,7 +440,7 @@ class FileBackupTest : public QObject {
     sync->Tree()->setCurrentItem(sync->Tree()->Desktop());
     sync->RunNowButton()->click();
     QVERIFY2(HasNote(U("还未选择目标!"), 2), qPrintable(DescribeNotes()));
-    QVERIFY(sync->Tree()->Reveal(sync->Tree()->Desktop()->child(0), H("b")));
+    QVERIFY(Reveal(*sync->Tree(), sync->Tree()->Desktop()->child(0), H("b")));
     sync->RunNowButton()->click();
     QCOMPARE(Info().Tasks().Count(), 1u);
     const auto id = Info().Tasks().Snapshot().at(0)->TaskID;

@@ -3,6 +3,7 @@
 // message list with their ticks, what a selection sends, a one-off run whose
 // messages reach the server's mail store, and saving as a named task.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include "MailStoreFixture.h"
 #include "ModalAnswers.h"
 #include "NoteCheck.h"
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
 #include "api/BrowseApi.h"
 #include "client/MailSelection.h"
@@ -71,7 +73,7 @@ class MailBackupTest : public QObject {
     QTreeWidgetItem* node = Picker().FolderNode(id);
     if (!node) return false;
     Tree()->setCurrentItem(node);
-    return Picker().ListedFolder() == id;
+    return Settle(m_screen) && Picker().ListedFolder() == id;
   }
   void TickRow(int row, bool on = true) {
     List()->topLevelItem(row)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
@@ -102,6 +104,7 @@ class MailBackupTest : public QObject {
       d->SaveButton()->click();
     });
     m_screen->SaveAsTaskButton()->click();
+    if (!Settle(m_screen)) return -1;
     if (!dialog->Seen || !HasNote(U("保存任务信息成功!"), 0)) return -1;
     CloseAllNotes();
     return Info().Tasks().Snapshot().at(0)->TaskID;
@@ -128,6 +131,7 @@ class MailBackupTest : public QObject {
     m_shell->SetContentPanel(m_panel.get());
     m_screen = m_shell->Screens().Embed<TForm_BR_MCBackup>(m_panel.get(), false);
     m_panel->show();
+    QVERIFY(Settle(m_screen));
   }
   void cleanup() {
     CloseAllNotes();
@@ -174,18 +178,24 @@ class MailBackupTest : public QObject {
   void typeChangeRefillsAndClears() {
     TickNode(kFoxInboxID);
     QVERIFY(Picker().HasSelection());
-    QVERIFY(!Picker().ChooseKind(kMCKindOutlook));
+    Picker().ChooseKind(kMCKindOutlook);
+    QVERIFY(Settle(m_screen));
+    QVERIFY(!Picker().Installed());
     QVERIFY2(HasNote(U("未安装Outlook!"), 2), qPrintable(DescribeNotes()));
     QCOMPARE(Tree()->topLevelItemCount(), 0);
     QCOMPARE(List()->topLevelItemCount(), 0);
     QVERIFY(!Picker().HasSelection());
     QVERIFY(!Picker().StoreButton()->isEnabled());
 
-    QVERIFY(!Picker().ChooseKind(kMCKindOutlookExpress));
+    Picker().ChooseKind(kMCKindOutlookExpress);
+    QVERIFY(Settle(m_screen));
+    QVERIFY(!Picker().Installed());
     QVERIFY(HasNote(U("未安装OutlookExpress!"), 2));
 
     QVERIFY(!Picker().FolderNode(kFoxInboxID));
-    QVERIFY(Picker().ChooseKind(kMCKindFoxmail));
+    Picker().ChooseKind(kMCKindFoxmail);
+    QVERIFY(Settle(m_screen));
+    QVERIFY(Picker().Installed());
     QCOMPARE(Picker().FolderNode(kFoxInboxID)->checkState(0), Qt::Unchecked);
     QVERIFY(!Picker().HasSelection());
   }
@@ -197,6 +207,7 @@ class MailBackupTest : public QObject {
     QVERIFY2(OpenNotes().isEmpty(), qPrintable(DescribeNotes()));
     QCOMPARE(Tree()->topLevelItemCount(), 0);
     QVERIFY(Picker().UseStoreFolder(QString::fromStdString(m_stores->FoxmailDir())));
+    QVERIFY(Settle(m_screen));
     const auto value = m_env->Registry().ReadString(
         TRegistryRoot::CurrentUser, "\\Software\\Aerofox\\Foxmail\\V3.1", "FoxMailPath");
     QVERIFY(value);
@@ -205,7 +216,29 @@ class MailBackupTest : public QObject {
     QVERIFY(Picker().FolderNode(kFoxInboxID));
     // A folder without a store: no folders are left on show.
     Picker().UseStoreFolder("/nonexistent/solvane-mail");
+    QVERIFY(Settle(m_screen));
     QVERIFY(!Picker().FolderNode(kFoxInboxID));
+  }
+
+  // "指定邮件目录..." while the stores are read: the picker and the screen's
+  // buttons take no input until the read is done; then the store shows.
+  // A folder's messages are read the same way.
+  void storeButtonWaitsWhileTheStoresAreRead() {
+    QVERIFY(Picker().UseStoreFolder(QString::fromStdString(m_stores->FoxmailDir())));
+    QVERIFY(Picker().Reading());
+    QVERIFY(!Picker().StoreButton()->isEnabled() && !Picker().TypeBox()->isEnabled());
+    QVERIFY(!m_screen->RunNowButton()->isEnabled() && !m_screen->SaveAsTaskButton()->isEnabled());
+    QTest::mouseClick(Picker().StoreButton(), Qt::LeftButton);
+    QVERIFY(!QApplication::activeModalWidget());  // no folder dialog
+    QVERIFY(Settle(m_screen));
+    QVERIFY(Picker().StoreButton()->isEnabled() && m_screen->RunNowButton()->isEnabled());
+    QTreeWidgetItem* inbox = Picker().FolderNode(kFoxInboxID);
+    QVERIFY(inbox);
+    Tree()->setCurrentItem(inbox);
+    QVERIFY(Picker().Reading());
+    QVERIFY(!Tree()->isEnabled());
+    QVERIFY(Settle(m_screen));
+    QCOMPARE(List()->topLevelItemCount(), kInboxCount);
   }
 
   // What the ticks send: folder records (whole or holding single messages)
@@ -277,6 +310,7 @@ class MailBackupTest : public QObject {
     m_screen->RunNowButton()->click();
     QVERIFY2(HasNote(U("没有选中任何邮件对象!"), 2), qPrintable(DescribeNotes()));
     m_screen->SaveAsTaskButton()->click();
+    QVERIFY(Settle(m_screen));
     QCOMPARE(Info().Tasks().Count(), 0u);
   }
 
@@ -300,8 +334,8 @@ class MailBackupTest : public QObject {
     QVERIFY(!RowMarks().contains(Qt::Checked));
     QTRY_VERIFY_WITH_TIMEOUT(task->State() == kStateTerminated, 20000);
     QCOMPARE(task->PostBag.Counters().FileDoneCount, 2);
-    const auto stored = api::BrowerShowMCObjectMessage(Info().Pool(), Info().UserCode(), "Foxmail",
-                                                       kFoxInboxID);
+    const auto stored =
+        api::BrowseMailMessages(Info().Pool(), Info().UserCode(), "Foxmail", kFoxInboxID);
     QVERIFY(stored);
     std::vector<std::string> names;
     for (const auto& m : stored.value) names.push_back(m.Entry.ObjectName);
@@ -327,6 +361,7 @@ class MailBackupTest : public QObject {
       d->SaveButton()->click();
     });
     m_screen->SaveAsTaskButton()->click();
+    QVERIFY(Settle(m_screen));
     QVERIFY(dialog->Seen);
     QVERIFY2(HasNote(U("保存任务信息成功!"), 0), qPrintable(DescribeNotes()));
     QVERIFY(!Picker().HasSelection());
@@ -364,6 +399,7 @@ class MailBackupTest : public QObject {
       d->SaveButton()->click();
     });
     m_screen->SaveAsTaskButton()->click();
+    QVERIFY(Settle(m_screen));
     QVERIFY(dialog->Seen);
     QVERIFY2(HasNote(U("保存邮件任务信息失败!"), 2), qPrintable(DescribeNotes()));
     QCOMPARE(Info().Tasks().Count(), 0u);
@@ -383,6 +419,7 @@ class MailBackupTest : public QObject {
     auto* dialog = new TForm_BR_TaskList_MCBackup(*m_shell, id, m_panel.get());
     QPointer<QDialog> guard(dialog);
     dialog->show();
+    QVERIFY(Settle(dialog));
     QVERIFY(dialog->Loaded());
     QCOMPARE(dialog->windowTitle(), U("邮件备份"));
     QCOMPARE(dialog->NameBox()->text(), U("每日邮件"));
@@ -392,6 +429,7 @@ class MailBackupTest : public QObject {
     QCOMPARE(picker->FolderNode(kSentID)->checkState(0), Qt::Checked);
     QCOMPARE(picker->FolderNode(kFoxInboxID)->checkState(0), Qt::PartiallyChecked);
     picker->Tree()->setCurrentItem(picker->FolderNode(kFoxInboxID));
+    QVERIFY(Settle(dialog));
     QCOMPARE(Marks(picker->List()), (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked,
                                                            Qt::Unchecked, Qt::Unchecked}));
     picker->FolderNode(kSentID)->setCheckState(0, Qt::Unchecked);
@@ -421,6 +459,7 @@ class MailBackupTest : public QObject {
     QVERIFY(id > 0);
     TForm_BR_TaskList_MCBackup dialog(*m_shell, id, m_panel.get());
     dialog.show();
+    QVERIFY(Settle(&dialog));
     QVERIFY(ReaderHasTicks());
     dialog.Picker()->ClearSelection();
     dialog.OkButton()->click();
@@ -437,6 +476,7 @@ class MailBackupTest : public QObject {
     // Ticks put back by opening again, then "取消".
     TForm_BR_TaskList_MCBackup again(*m_shell, id, m_panel.get());
     again.show();
+    QVERIFY(Settle(&again));
     QVERIFY(ReaderHasTicks());
     again.CancelButton()->click();
     QVERIFY(!again.isVisible());

@@ -17,7 +17,9 @@
 
 #include "ModalAnswers.h"
 #include "NoteCheck.h"
+#include "ScreenSettle.h"
 #include "ServerProcess.h"
+#include "UiStoredFile.h"
 #include "UiTestSupport.h"
 #include "api/BrowseApi.h"
 #include "client/RestoreTask.h"
@@ -26,10 +28,10 @@
 #include "engine/TaskEngine.h"
 #include "tasks/TTaskObject_File.h"
 #include "ui/restore/RestoreOptionsPage.h"
+#include "ui/restore/RunObjectTree.h"
 #include "ui/restore/ServerTreeParts.h"
 #include "ui/restore/TForm_BR_RestoreWizard.h"
 #include "ui/restore/TForm_BR_Restore_Browser.h"
-#include "ui/restore/RunObjectTree.h"
 #include "ui/restore/TForm_BR_Restore_Recycle.h"
 #include "ui/restore/TForm_BR_Restore_TaskHistory.h"
 #include "ui/shell/UiShell.h"
@@ -50,30 +52,6 @@ void WriteFile(const fs::path& path, const std::string& content) {
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// One object put into a store the way the transfer engine sends it.
-bool StoreObject(const TServerProcess& server, const std::string& user, const std::string& kind,
-                 const std::string& folder, const std::string& name, const std::string& content,
-                 const std::string& objectData = "-1", const std::string& cargo = "") {
-  TTestClient client;
-  const std::string password = user == TUiTestEnv::kUser ? TUiTestEnv::kPassword : "pw";
-  if (!client.Connect(server.Port()) || !client.Login(user, password)) return false;
-  const std::vector<std::pair<std::string, std::string>> fields = {
-      {"UCode", user},       {"TaskID", "946164070"}, {"TaskKind", kind},
-      {"ObjectName", name},  {"ObjectFolder", folder}, {"ObjectData", objectData},
-      {"ObjectCargo", cargo}, {"ObjectCargo2", ""},
-      {"ObjectSize", std::to_string(content.size())}, {"ObjectDate", "1500000000"}};
-  auto check = fields;
-  check.insert(check.end(), {{"ObjectID", "1"}, {"Position", "0"}, {"Action", "0"}});
-  TQorPack checkRequest = MakeRequest("TUpDown.Check", check);
-  if (!client.CallOk(checkRequest)) return false;
-  auto upload = fields;
-  upload.insert(upload.end(), {{"SessionID", "946164071"}, {"SegmentCount", "1"},
-                               {"SegmentOrder", "1"}, {"Source_Offset", "0"},
-                               {"Source_Size", std::to_string(content.size())}});
-  TQorPack uploadRequest = MakeRequest("TUpDown.UpLoad", upload);
-  return client.CallOk(uploadRequest, content);
 }
 
 bool Execute(const fs::path& db, const std::string& sql) {
@@ -141,6 +119,7 @@ class RestoreBrowserTest : public QObject {
     QTreeWidgetItem* node = tree->topLevelItem(0);
     node->setExpanded(false);
     node->setExpanded(true);
+    if (!Settle(browser)) return nullptr;
     for (const auto& part : path) {
       QTreeWidgetItem* child = ChildNamed(node, QString::fromStdString(part.string()));
       if (!child) return nullptr;
@@ -148,6 +127,7 @@ class RestoreBrowserTest : public QObject {
       if (!IsFileNode(node)) {
         node->setExpanded(false);
         node->setExpanded(true);
+        if (!Settle(browser)) return nullptr;
       }
     }
     tree->setCurrentItem(node);
@@ -157,10 +137,12 @@ class RestoreBrowserTest : public QObject {
   void Restore(TForm_BR_Restore_Browser* browser, QRadioButton* where, const fs::path& folder,
                bool overwrite = false) {
     browser->Next();
+    QVERIFY(Settle(browser));
     where->setChecked(true);
     browser->Options()->Folder()->setText(QString::fromStdString(folder.string()));
     (overwrite ? browser->Options()->Overwrite() : browser->Options()->Skip())->setChecked(true);
     browser->RunRestore();
+    QVERIFY(Settle(browser));
   }
 
  private slots:
@@ -229,8 +211,10 @@ class RestoreBrowserTest : public QObject {
     auto* browser = Browser();
     QCOMPARE(browser->Tree(0)->topLevelItem(0)->text(0), U("备份文件"));
     browser->SelectEntry(TForm_BR_Restore_Browser::kEntrySync);
+    QVERIFY(Settle(browser));
     QCOMPARE(browser->Tree(1)->topLevelItem(0)->text(0), U("同步文件"));
     browser->SelectEntry(TForm_BR_Restore_Browser::kEntrySeparator);
+    QVERIFY(Settle(browser));
     QVERIFY2(HasNote(U("请选择具体方法!"), 1), qPrintable(DescribeNotes()));
     QCOMPARE(browser->Area(), int(TForm_BR_Restore_Browser::kAreaSync));
     QCOMPARE(browser->AreaSelector()->currentIndex(), int(TForm_BR_Restore_Browser::kEntrySync));
@@ -241,6 +225,7 @@ class RestoreBrowserTest : public QObject {
     auto* browser = Browser();
     QTreeWidgetItem* root = browser->Tree(0)->topLevelItem(0);
     root->setExpanded(true);
+    QVERIFY(Settle(root->treeWidget()->window()));
     QCOMPARE(root->childCount(), 1);
     QCOMPARE(root->child(0)->text(0), QString("/"));
     QTreeWidgetItem* docs = ExpandTo(browser, 0, m_src / "docs");
@@ -255,6 +240,7 @@ class RestoreBrowserTest : public QObject {
                         "e.txt", "echo"));
     docs->setExpanded(false);
     docs->setExpanded(true);
+    QVERIFY(Settle(docs->treeWidget()->window()));
     QVERIFY(ChildNamed(docs, "e.txt"));
   }
 
@@ -291,7 +277,9 @@ class RestoreBrowserTest : public QObject {
     const std::size_t tasks = Info().Tasks().Count();
     // Nothing checked.
     browser->Next();
+    QVERIFY(Settle(browser));
     browser->RunRestore();
+    QVERIFY(Settle(browser));
     QVERIFY2(HasNote(U("恢复目标为空!"), 2), qPrintable(DescribeNotes()));
     // A relative folder.
     CloseAllNotes();
@@ -317,6 +305,7 @@ class RestoreBrowserTest : public QObject {
     docs->setCheckState(0, Qt::Checked);
     QTreeWidgetItem* sub = ChildNamed(docs, "sub");
     sub->setExpanded(true);
+    QVERIFY(Settle(sub->treeWidget()->window()));
     ChildNamed(sub, "b.txt")->setCheckState(0, Qt::Checked);
     ChildNamed(docs, "a.txt")->setCheckState(0, Qt::Checked);
     Restore(browser, browser->Options()->Respecify(), out);
@@ -365,8 +354,10 @@ class RestoreBrowserTest : public QObject {
       const fs::path out = NewOut();
       auto* browser = Browser();
       browser->SelectEntry(TForm_BR_Restore_Browser::kEntrySearch);
+      QVERIFY(Settle(browser));
       browser->SearchName()->setText(c.name);
       browser->Search();
+      QVERIFY(Settle(browser));
       QTreeWidget* results = browser->Results();
       QCOMPARE(results->topLevelItemCount(), 1);
       QTreeWidgetItem* hit = results->topLevelItem(0);
@@ -383,9 +374,11 @@ class RestoreBrowserTest : public QObject {
     const fs::path out = NewOut();
     auto* browser = Browser();
     browser->SelectEntry(TForm_BR_Restore_Browser::kEntrySearch);
+    QVERIFY(Settle(browser));
     browser->SearchName()->setText("a.txt");
     browser->OnlyLastVersion()->setChecked(false);
     browser->Search();
+    QVERIFY(Settle(browser));
     QTreeWidget* results = browser->Results();
     QCOMPARE(results->topLevelItemCount(), 2);
     // Both versions at once would write one file twice.
@@ -424,6 +417,7 @@ class RestoreBrowserTest : public QObject {
       QVERIFY(browser->DeleteButton()->isEnabled());
       auto asked = AnswerNextQuestion(true);
       QTest::keyClick(browser, Qt::Key_Delete);
+      QVERIFY(Settle(browser));
       QVERIFY(asked->Seen);
       QCOMPARE(asked->Text, U("确认要删除如下对象?\r\n\r\n文件:") +
                                 QString::fromStdString((m_src / "docs" / name).string()));
@@ -435,6 +429,7 @@ class RestoreBrowserTest : public QObject {
 
     auto* bin = m_shell->Screens().Embed<TForm_BR_Restore_Recycle>(m_panel.get(), false);
     bin->Opening();
+    QVERIFY(Settle(bin));
     QCOMPARE(bin->List()->topLevelItemCount(), 2);
     auto Select = [&](const char* name) {
       for (int i = 0; i < bin->List()->topLevelItemCount(); ++i)
@@ -443,10 +438,12 @@ class RestoreBrowserTest : public QObject {
     };
     Select("e.txt");
     bin->RevertButton()->click();
+    QVERIFY(Settle(bin));
     QVERIFY(HasNote(U("对象还原成功!"), 0));
     Select("c.txt");
     AnswerNextQuestion(true);
     bin->DeleteButton()->click();
+    QVERIFY(Settle(bin));
     QVERIFY(HasNote(U("对象删除成功!"), 0));
     QCOMPARE(bin->List()->topLevelItemCount(), 0);
     QVERIFY(!bin->DeleteButton()->isEnabled() && !bin->RevertButton()->isEnabled());
@@ -480,12 +477,15 @@ class RestoreBrowserTest : public QObject {
     auto* history =
         m_shell->Screens().Embed<TForm_BR_Restore_TaskHistory>(m_panel.get(), false);
     history->Opening();
+    if (!Settle(history)) return nullptr;
     history->FindRuns();
+    if (!Settle(history)) return nullptr;
     for (int i = 0; i < history->Runs()->topLevelItemCount(); ++i)
       if (history->Runs()->topLevelItem(i)->data(0, Qt::UserRole + 1).toInt() == taskId)
         history->Runs()->setCurrentItem(history->Runs()->topLevelItem(i));
     if (!history->Runs()->currentItem()) return nullptr;
     history->Next();
+    if (!Settle(history)) return nullptr;
     return history;
   }
   bool WaitFor(const std::vector<TTaskObjectPtr>& tasks) {
@@ -498,7 +498,9 @@ class RestoreBrowserTest : public QObject {
   void historyAsksForARunAndSomethingTicked() {
     auto* history = m_shell->Screens().Embed<TForm_BR_Restore_TaskHistory>(m_panel.get(), false);
     history->Opening();
+    QVERIFY(Settle(history));
     history->Next();
+    QVERIFY(Settle(history));
     QVERIFY2(HasNote(U("还没选中任务!"), 1), qPrintable(DescribeNotes()));
     QCOMPARE(history->Page(), 0);
     CloseAllNotes();
@@ -506,7 +508,9 @@ class RestoreBrowserTest : public QObject {
     QVERIFY(history);
     QCOMPARE(history->Page(), 1);
     history->Next();
+    QVERIFY(Settle(history));
     history->RunRestore();
+    QVERIFY(Settle(history));
     QVERIFY2(HasNote(U("恢复目标为空!"), 2), qPrintable(DescribeNotes()));
     QVERIFY(history->StartedTasks().empty());
   }
@@ -517,14 +521,17 @@ class RestoreBrowserTest : public QObject {
     QTreeWidgetItem* docs = history->Objects()->FindFolder((m_src / "docs").string());
     QVERIFY(docs);
     docs->setExpanded(true);
+    QVERIFY(Settle(docs->treeWidget()->window()));
     QTreeWidgetItem* a = ChildNamed(docs, "a.txt");
     QVERIFY(a);
     a->setCheckState(0, Qt::Checked);
     history->Next();
+    QVERIFY(Settle(history));
     const fs::path out = NewOut();
     history->Options()->Flat()->setChecked(true);
     history->Options()->Folder()->setText(QString::fromStdString(out.string()));
     history->RunRestore();
+    QVERIFY(Settle(history));
     QVERIFY(WaitFor(history->StartedTasks()));
     QCOMPARE(ReadFile(out / "a.txt"), std::string("alpha, first version"));
     QCOMPARE(history->Page(), 0);
@@ -538,10 +545,12 @@ class RestoreBrowserTest : public QObject {
     QVERIFY(folder);
     folder->setCheckState(0, Qt::Checked);  // not opened
     history->Next();
+    QVERIFY(Settle(history));
     const fs::path out = NewOut();
     history->Options()->Respecify()->setChecked(true);
     history->Options()->Folder()->setText(QString::fromStdString(out.string()));
     history->RunRestore();
+    QVERIFY(Settle(history));
     QVERIFY(WaitFor(history->StartedTasks()));
     QCOMPARE(ReadFile(out / (m_src / "sync" / "s.txt").relative_path()),
              std::string("sierra of the sync store"));
@@ -556,12 +565,15 @@ class RestoreBrowserTest : public QObject {
     QVERIFY(browser->Options()->Respecify()->isChecked());
     QTreeWidgetItem* home = browser->Tree(0)->topLevelItem(0);
     home->setExpanded(true);
+    QVERIFY(Settle(home->treeWidget()->window()));
     QTreeWidgetItem* slash = ChildNamed(home, "/");
     QVERIFY(slash);
     slash->setExpanded(true);
+    QVERIFY(Settle(slash->treeWidget()->window()));
     QTreeWidgetItem* homes = ChildNamed(slash, "home");
     QVERIFY(homes);
     homes->setExpanded(true);
+    QVERIFY(Settle(homes->treeWidget()->window()));
     QTreeWidgetItem* bobHome = ChildNamed(homes, "bob");
     QVERIFY(bobHome);
     browser->Tree(0)->setCurrentItem(bobHome);
@@ -570,8 +582,10 @@ class RestoreBrowserTest : public QObject {
     QVERIFY(OpenNoteTexts().isEmpty());
 
     browser->SelectEntry(TForm_BR_Restore_Browser::kEntrySearch);
+    QVERIFY(Settle(browser));
     browser->SearchName()->setText("bob.txt");
     browser->Search();
+    QVERIFY(Settle(browser));
     QCOMPARE(browser->Results()->topLevelItemCount(), 1);
     browser->Results()->topLevelItem(0)->setCheckState(0, Qt::Checked);
     const fs::path out = NewOut();

@@ -23,6 +23,7 @@
 
 #include "ModalAnswers.h"
 #include "NoteCheck.h"
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
 #include "api/ApiCall.h"
 #include "client/Unit_Login.h"
@@ -30,7 +31,6 @@
 #include "ui/areas/TForm_BR_ShareArea.h"
 #include "ui/areas/TForm_BR_ShareArea_FolderInfo.h"
 #include "ui/shell/UiShell.h"
-#include "wire/QorWithUiPump.h"
 
 using namespace solvane;
 using namespace solvane::testing;
@@ -126,6 +126,7 @@ class ShareAreaTest : public QObject {
     m_screen->resize(900, 600);
     m_screen->show();
     m_screen->Opening();
+    QVERIFY(Settle(m_screen.get()));
   }
 
   void Select(std::int64_t folderId) {
@@ -134,7 +135,11 @@ class ShareAreaTest : public QObject {
     Screen().FolderTree()->setCurrentItem(node);
   }
   bool Enabled(const char* button) { return Screen().Button(button)->isEnabled(); }
-  void Click(const char* button) { Screen().Button(button)->click(); }
+  // A click, and whatever server call it started answered.
+  void Click(const char* button) {
+    Screen().Button(button)->click();
+    QVERIFY(Settle(&Screen()));
+  }
   bool OnFilePage() { return Screen().Pages()->currentIndex() == 1; }
 
   // Opens the folder, answering the password box (when one comes) with
@@ -172,16 +177,6 @@ class ShareAreaTest : public QObject {
   }
 
  private slots:
-  // Server calls handle events while they wait, as in the program.
-  void initTestCase() {
-    SetUiThread(std::this_thread::get_id());
-    SetUiPump([] { QCoreApplication::processEvents(); });
-  }
-  void cleanupTestCase() {
-    SetUiPump({});
-    SetUiThread({});
-  }
-
   void init() {
     SetNoteTimings({1, 60000});
     m_env = std::make_unique<TUiTestEnv>();
@@ -498,6 +493,7 @@ class ShareAreaTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!api::HasConnectedConnection(Info().Pool()), 10000);
     CloseAllNotes();
     Screen().Opening();
+    QVERIFY(Settle(&Screen()));
     QCOMPARE(Screen().FolderTree()->topLevelItemCount(), 1);
     QCOMPARE(Screen().FolderTree()->topLevelItem(0)->childCount(), 0);
     QVERIFY2(HasNote(U("网络连接不存在或者未连接上服务器!"), 2), qPrintable(DescribeNotes()));

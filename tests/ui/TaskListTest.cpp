@@ -16,6 +16,7 @@
 
 #include "ModalAnswers.h"
 #include "NoteCheck.h"
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
 #include "api/TaskApi.h"
 #include "client/TaskMakers.h"
@@ -278,6 +279,7 @@ class TaskListTest : public QObject {
     Choose(id);
     TQuestionCounter questions;
     if (button == "delete") Screen().DeleteButton()->click();
+    QVERIFY(Settle(&Screen()));
     if (button == "property") Screen().PropertyButton()->click();
     if (button == "double")
       emit Tree()->itemDoubleClicked(Tree()->currentItem(), 0);
@@ -296,6 +298,7 @@ class TaskListTest : public QObject {
 
     auto no = AnswerNextQuestion(false);
     Screen().DeleteButton()->click();
+    QVERIFY(Settle(&Screen()));
     QVERIFY(no->Seen);
     QCOMPARE(no->Text, U("确认要删除当前任务?\r\n\r\n任务名称:周报备份"));
     QVERIFY(OnServer(id));
@@ -303,6 +306,7 @@ class TaskListTest : public QObject {
 
     auto yes = AnswerNextQuestion(true);
     Screen().DeleteButton()->click();
+    QVERIFY(Settle(&Screen()));
     QVERIFY(yes->Seen);
     QVERIFY2(HasNote(U("任务[周报备份]删除成功!"), 0), qPrintable(DescribeNotes()));
     QVERIFY(!OnServer(id));
@@ -326,6 +330,7 @@ class TaskListTest : public QObject {
       ClickButton(box, "yes");
     });
     Screen().DeleteButton()->click();
+    QVERIFY(Settle(&Screen()));
     QVERIFY(yes->Seen);
     QVERIFY2(HasNote(U("当前任务正在运行，不能删除!"), 1), qPrintable(DescribeNotes()));
     QVERIFY(!HasNote(U("任务[周报备份]删除成功!"), 0));
@@ -348,6 +353,7 @@ class TaskListTest : public QObject {
     if (cause == "server") m_env->Server().Stop();
     auto yes = AnswerNextQuestion(true);
     Screen().DeleteButton()->click();
+    QVERIFY(Settle(&Screen()));
     QVERIFY(yes->Seen);
     QVERIFY2(HasNote(U("任务[周报备份]删除失败!"), 2), qPrintable(DescribeNotes()));
     QVERIFY(RowOf(id) >= 0);

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "NoteCheck.h"
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
 #include "api/TaskApi.h"
 #include "client/TaskMakers.h"
@@ -116,6 +117,7 @@ class TaskReportTest : public QObject {
   void OpenDetailsOf(int row) {
     Screen().RunList()->setCurrentItem(Run(row));
     Screen().DetailsButton()->click();
+    QVERIFY(Settle(&Screen()));
   }
 
  private slots:
@@ -135,6 +137,7 @@ class TaskReportTest : public QObject {
 
   void spansComeFromTheNavigationOrAreTheLastWeek() {
     Screen().Opening();
+    QVERIFY(Settle(&Screen()));
     QCOMPARE(Screen().EndDate()->date(), Today());
     QCOMPARE(Screen().StartDate()->date(), Today().addDays(-7));
 
@@ -142,6 +145,7 @@ class TaskReportTest : public QObject {
     Info().SetSharedParam("TaskReport_StartDate", start);
     Info().SetSharedParam("TaskReport_EndDate", end);
     Screen().Opening();
+    QVERIFY(Settle(&Screen()));
     QCOMPARE(Screen().StartDate()->date().toString("yyyy-MM-dd"),
              QString::fromStdString(start.substr(0, 10)));
     QCOMPARE(Screen().StartDate()->date().dayOfWeek(), 1);
@@ -153,7 +157,9 @@ class TaskReportTest : public QObject {
 
   void withoutConnectionTheListStaysEmpty() {
     Screen().Opening();
+    QVERIFY(Settle(&Screen()));
     Screen().FindButton()->click();
+    QVERIFY(Settle(&Screen()));
     QVERIFY2(HasNote(U("网络连接不存在或者未连接上服务器!"), 2), qPrintable(DescribeNotes()));
     QCOMPARE(Screen().RunList()->topLevelItemCount(), 0);
     QVERIFY(Screen().FindButton()->isEnabled());
@@ -165,7 +171,9 @@ class TaskReportTest : public QObject {
     QVERIFY(Login(Info()));
     RunWithOneHeldFile();
     Screen().Opening();
+    QVERIFY(Settle(&Screen()));
     Screen().FindButton()->click();
+    QVERIFY(Settle(&Screen()));
     QCOMPARE(Screen().RunList()->topLevelItemCount(), 1);
     QTreeWidgetItem* run = Run(0);
     QVERIFY(run->text(kColName).startsWith(U("临时任务")));
@@ -179,6 +187,7 @@ class TaskReportTest : public QObject {
     QVERIFY(run->foreground(kColName).color() != Screen().RunList()->palette().text().color());
 
     Screen().DetailsButton()->click();  // nothing chosen yet
+    QVERIFY(Settle(&Screen()));
     QVERIFY2(HasNote(U("请选择一个具体任务"), 1), qPrintable(DescribeNotes()));
     QVERIFY(!Screen().ShowingDetails());
 
@@ -206,6 +215,7 @@ class TaskReportTest : public QObject {
     QVERIFY(TRunObjectTree::IsFolderNode(folder));
     QCOMPARE(folder->childCount(), 0);  // files come on expansion
     folder->setExpanded(true);
+    QVERIFY(Settle(&Screen()));
     QCOMPARE(folder->childCount(), 2);
     QStringList names{folder->child(0)->text(0), folder->child(1)->text(0)};
     names.sort();
@@ -216,11 +226,13 @@ class TaskReportTest : public QObject {
     QVERIFY(b->text(2).startsWith(Today().toString("yyyy-MM-dd")));
     QCOMPARE(TRunObjectTree::ServerFolder(b), TRunObjectTree::ServerFolder(folder));
     sub->setExpanded(true);  // a second folder, after the first
+    QVERIFY(Settle(&Screen()));
     QCOMPARE(sub->childCount(), 1);
     QVERIFY(sub->isExpanded());
     QCOMPARE(sub->child(0)->text(0), QString("c.txt"));
 
     Screen().BackButton()->click();
+    QVERIFY(Settle(&Screen()));
     QVERIFY(!Screen().ShowingDetails());
     QCOMPARE(Screen().RunList()->topLevelItemCount(), 1);  // kept
   }
@@ -243,7 +255,9 @@ class TaskReportTest : public QObject {
       QVERIFY(api::TaskStop(Info().Pool(), head, "", c));
     }
     Screen().Opening();
+    QVERIFY(Settle(&Screen()));
     Screen().FindButton()->click();
+    QVERIFY(Settle(&Screen()));
     QCOMPARE(Screen().RunList()->topLevelItemCount(), 2);
     for (int row = 0; row < 2; ++row) {
       const TReportRun run = TForm_BR_TaskReport::RunOf(Run(row));
@@ -255,12 +269,14 @@ class TaskReportTest : public QObject {
       } else {  // Enter on a run opens it as well
         Screen().RunList()->setCurrentItem(Run(row));
         QTest::keyClick(Screen().RunList(), Qt::Key_Return);
+        QVERIFY(Settle(&Screen()));
         QVERIFY(Screen().ShowingDetails());
       }
       QCOMPARE(FigureText(1), QString::number(10 * (i + 1)));
       QCOMPARE(FigureText(2), QString("0"));  // unchanged above checked
       QCOMPARE(FigureText(5), QString::number(3 + i));
       Screen().BackButton()->click();
+      QVERIFY(Settle(&Screen()));
     }
   }
 

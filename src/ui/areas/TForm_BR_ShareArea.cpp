@@ -11,15 +11,14 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include "api/ShareFolderApi.h"
 #include "client/ShareAreaService.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/INoteSink.h"
-#include "tasks/TTaskObject_ShareFile.h"
 #include "ui/areas/AreaScreenParts.h"
 #include "ui/areas/TForm_BR_ShareArea_FolderInfo.h"
 #include "ui/shell/QorWithUIDialogs.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/ToolScreenParts.h"
 #include "ui/shell/UiShell.h"
 
@@ -59,8 +58,10 @@ QString PickDownloadFolder(QWidget* parent) {
 }  // namespace
 
 TForm_BR_ShareArea::TForm_BR_ShareArea(TUiShell& shell, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent), m_pickFile(PickUploadFile),
-      m_pickFolder(PickDownloadFolder) {
+    : TQorEmbeddedScreen(shell, parent),
+      m_pickFile(PickUploadFile),
+      m_pickFolder(PickDownloadFolder),
+      m_calls(new TScreenCalls(this)) {
   setObjectName("TForm_BR_ShareArea");
   setWindowTitle(U("公 共 数 据 区 管 理"));
   auto* layout = new QVBoxLayout(this);
@@ -194,22 +195,30 @@ QTreeWidgetItem* TForm_BR_ShareArea::FindNodeOrRoot(std::int64_t folderId) const
   return node ? node : m_folders->topLevelItem(0);
 }
 
-void TForm_BR_ShareArea::LoadFolderTree() {
+void TForm_BR_ShareArea::LoadFolderTree(std::int64_t select) {
+  // What was asked before goes nowhere: the tree it was for is gone.
+  m_calls->MoveOn();
   m_folders->clear();
   auto* root = new QTreeWidgetItem(m_folders, {U("公共区文件夹")});
   root->setData(kColName, kRoleValue, QVariant::fromValue<qlonglong>(kRootValue));
   root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+  using TListed = TShareAnswer<std::vector<TShareFolderEntry>>;
+  TPublicInfo& info = Shell().Info();
+  m_calls->Run<TListed>([&info] { return TShareAreaService(info).Folders(); },
+                        [this, select](TListed& listed) {
+                          if (listed.Result == TShareCallResult::kNoConnection)
+                            ShowNote(NotConnectedText(), kNoteError);
+                          FillFolderTree(listed.Value);
+                          SelectFolderAfterReload(select);
+                        });
+}
 
-  TShareAnswer<std::vector<TShareFolderEntry>> folders;
-  {
-    TAreaBusy busy(this);
-    folders = TShareAreaService(Shell().Info()).Folders();
-  }
-  if (folders.Result == TShareCallResult::kNoConnection) ShowNote(NotConnectedText(), kNoteError);
+void TForm_BR_ShareArea::FillFolderTree(const std::vector<TShareFolderEntry>& folders) {
+  QTreeWidgetItem* root = m_folders->topLevelItem(0);
   // Parents come before their children; a folder whose parent is not (yet)
   // in the tree lands under the root.
   QHash<qlonglong, QTreeWidgetItem*> nodes;
-  for (const TShareFolderEntry& f : folders.Value) {
+  for (const TShareFolderEntry& f : folders) {
     QTreeWidgetItem* parent = nodes.value(f.ID == f.ParentID ? 0 : f.ParentID, root);
     auto* node = new QTreeWidgetItem(parent, {Q(f.Name), f.IsReadOnly ? kMark : QString(),
                                               f.HasPassword ? kMark : QString(), Q(f.Owner),
@@ -259,8 +268,7 @@ void TForm_BR_ShareArea::NewFolder() {
   TForm_BR_ShareArea_FolderInfo dialog(Shell().Info(), TForm_BR_ShareArea_FolderInfo::TMode::New,
                                        values, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  LoadFolderTree();
-  SelectFolderAfterReload(dialog.FolderID());
+  LoadFolderTree(dialog.FolderID());
 }
 
 void TForm_BR_ShareArea::EditFolder() {
@@ -277,8 +285,7 @@ void TForm_BR_ShareArea::EditFolder() {
   TForm_BR_ShareArea_FolderInfo dialog(Shell().Info(), TForm_BR_ShareArea_FolderInfo::TMode::Edit,
                                        values, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  LoadFolderTree();
-  SelectFolderAfterReload(values.FolderID);
+  LoadFolderTree(values.FolderID);
 }
 
 void TForm_BR_ShareArea::DeleteFolder() {
@@ -291,21 +298,21 @@ void TForm_BR_ShareArea::DeleteFolder() {
   // Its files go with it: never without asking.
   if (!Confirm(U("确认要删除该文件夹?\r\n\r\n文件夹名:") + folder->text(kColName))) return;
   TPublicInfo& info = Shell().Info();
-  api::TApiStatus removed;
-  {
-    TAreaBusy busy(this);
-    removed = api::ShareFolderRemoveFolder(info.Pool(), CallerOf(info), NodeValue(folder));
-  }
-  if (removed.failure == api::TApiFailure::NoConnection) {
-    ShowNote(NotConnectedText(), kNoteError);
-    return;
-  }
-  if (!removed) {
-    ShowNote(U("删除文件夹失败!"), kNoteError);
-    return;
-  }
-  LoadFolderTree();
-  ShowNote(U("删除文件夹成功!"), kNoteInformation);
+  const std::int64_t folderId = NodeValue(folder);
+  m_calls->RunCommand<TShareAnswer<bool>>(
+      [&info, folderId] { return TShareAreaService(info).RemoveFolder(folderId); },
+      [this](TShareAnswer<bool>& removed) {
+        if (removed.Result == TShareCallResult::kNoConnection) {
+          ShowNote(NotConnectedText(), kNoteError);
+          return;
+        }
+        if (!removed.Ok()) {
+          ShowNote(U("删除文件夹失败!"), kNoteError);
+          return;
+        }
+        LoadFolderTree();
+        ShowNote(U("删除文件夹成功!"), kNoteInformation);
+      });
 }
 
 // ---- opening a folder ----
@@ -320,22 +327,35 @@ void TForm_BR_ShareArea::OpenSelectedFolder() {
                        !node->text(kColReadOnly).isEmpty()};
   // The owner needs no password; anyone else types it at every opening.
   const bool ask = !node->text(kColPassword).isEmpty() && !IsMine(node);
-  OpenFolder(folder, ask);
+  OpenFolder(folder, ask, false);
 }
 
-bool TForm_BR_ShareArea::OpenFolder(const TOpenedFolder& folder, bool askPassword) {
+void TForm_BR_ShareArea::OpenFolder(const TOpenedFolder& folder, bool askPassword,
+                                    bool backOnFailure) {
   QString password;
   if (askPassword) {
     password = InputBox(U("请输入密码"), QString(), true);
-    if (password.isEmpty()) return false;
+    if (password.isEmpty()) return;
   }
-  TShareCallResult result = LoadFileList(folder.ID, password);
-  if (result == TShareCallResult::kLocked && !askPassword) {
-    // The session lost its unlock (the owner set a new password).
-    password = InputBox(U("请输入密码"), QString(), true);
-    if (password.isEmpty()) return false;
-    result = LoadFileList(folder.ID, password);
-  }
+  using TOpened = TShareAnswer<std::vector<TShareFileEntry>>;
+  TPublicInfo& info = Shell().Info();
+  m_calls->Run<TOpened>(
+      [&info, id = folder.ID, typed = password.toStdString()] {
+        return TShareAreaService(info).OpenFolder(id, typed);
+      },
+      [this, folder, askPassword, backOnFailure](TOpened& opened) {
+        if (opened.Result == TShareCallResult::kLocked && !askPassword) {
+          // The session lost its unlock (the owner set a new password).
+          OpenFolder(folder, true, backOnFailure);
+          return;
+        }
+        if (FolderOpened(folder, opened.Result, opened.Value)) return;
+        if (backOnFailure) ShowFolderPage();
+      });
+}
+
+bool TForm_BR_ShareArea::FolderOpened(const TOpenedFolder& folder, TShareCallResult result,
+                                      const std::vector<TShareFileEntry>& files) {
   switch (result) {
     case TShareCallResult::kNoConnection:
       ShowNote(NotConnectedText(), kNoteError);
@@ -352,18 +372,14 @@ bool TForm_BR_ShareArea::OpenFolder(const TOpenedFolder& folder, bool askPasswor
   }
   m_opened = folder;
   m_folderName->setText(U("文件夹:") + folder.Name);
+  FillFileList(files);
   ShowFilePage();
   return true;
 }
 
-TShareCallResult TForm_BR_ShareArea::LoadFileList(std::int64_t folderId, const QString& password) {
+void TForm_BR_ShareArea::FillFileList(const std::vector<TShareFileEntry>& files) {
   m_files->clear();
-  TShareAnswer<std::vector<TShareFileEntry>> files;
-  {
-    TAreaBusy busy(this);
-    files = TShareAreaService(Shell().Info()).OpenFolder(folderId, password.toStdString());
-  }
-  for (const TShareFileEntry& f : files.Value) {
+  for (const TShareFileEntry& f : files) {
     auto* row = new QTreeWidgetItem(
         m_files, {Q(f.ObjectName), SizeText(f.ObjectSize), DosDateText(f.ObjectDate)});
     row->setTextAlignment(kColFileSize, Qt::AlignRight | Qt::AlignVCenter);
@@ -374,7 +390,6 @@ TShareCallResult TForm_BR_ShareArea::LoadFileList(std::int64_t folderId, const Q
   }
   if (m_files->topLevelItemCount() > 0) m_files->setCurrentItem(m_files->topLevelItem(0));
   UpdateFileButtons();
-  return files.Result;
 }
 
 void TForm_BR_ShareArea::UpdateFileButtons() {
@@ -387,11 +402,9 @@ void TForm_BR_ShareArea::UpdateFileButtons() {
 
 // ---- files ----
 
-void TForm_BR_ShareArea::StartTask(const std::shared_ptr<TTaskObject>& task) {
-  TPublicInfo& info = Shell().Info();
-  const QString id = QString::number(task->TaskID);
-  info.Tasks().Add(task);
-  if (info.Tasks().RequestStart(task->TaskID, false, info.Now()))
+void TForm_BR_ShareArea::Started(const TStartResult& started) {
+  const QString id = QString::number(started.TaskID);
+  if (started.Ok())
     ShowNote(U("任务") + id + U("已启动,请到执行区查看详情..."), kNoteInformation);
   else
     ShowNote(U("启动任务") + id + U("失败!"), kNoteError);
@@ -404,8 +417,8 @@ void TForm_BR_ShareArea::Upload() {
     ShowNote(U("发送共享区任务失败!"), kNoteError);
     return;
   }
-  StartTask(MakeShareUploadTask(Shell().Info(), static_cast<std::int32_t>(m_opened.ID),
-                                {path.toStdString()}));
+  Started(TShareAreaService(Shell().Info())
+              .StartUpload(static_cast<std::int32_t>(m_opened.ID), {path.toStdString()}));
 }
 
 void TForm_BR_ShareArea::Download() {
@@ -423,8 +436,8 @@ void TForm_BR_ShareArea::Download() {
   TShareFileChoice file{row->text(kColFileName).toStdString(),
                         row->data(kColFileName, kRoleValue).toLongLong(),
                         row->data(kColFileName, kRoleDate).toLongLong()};
-  StartTask(MakeShareDownloadTask(Shell().Info(), static_cast<std::int32_t>(m_opened.ID), {file},
-                                  folder.toStdString()));
+  Started(TShareAreaService(Shell().Info())
+              .StartDownload(static_cast<std::int32_t>(m_opened.ID), {file}, folder.toStdString()));
 }
 
 void TForm_BR_ShareArea::DeleteFile() {
@@ -436,36 +449,39 @@ void TForm_BR_ShareArea::DeleteFile() {
   }
   if (!Confirm(U("确认要删除该文件?\r\n\r\n文件名:") + row->text(kColFileName))) return;
   TPublicInfo& info = Shell().Info();
-  api::TShareFileEntry file{row->text(kColFileName).toStdString(),
-                            row->data(kColFileName, kRoleValue).toLongLong(),
-                            row->data(kColFileName, kRoleDate).toLongLong()};
-  api::TApiStatus removed;
-  {
-    TAreaBusy busy(this);
-    removed = api::ShareFolderRemove(info.Pool(), CallerOf(info), m_opened.ID, file);
-  }
-  if (removed.failure == api::TApiFailure::NoConnection) {
-    ShowNote(NotConnectedText(), kNoteError);
-    return;
-  }
-  if (!removed) {
-    ShowNote(U("删除共享区文件失败!"), kNoteError);
-    return;
-  }
-  delete row;
-  UpdateFileButtons();
-  ShowNote(U("删除共享区文件成功!"), kNoteInformation);
+  TShareFileEntry file{row->text(kColFileName).toStdString(),
+                       row->data(kColFileName, kRoleValue).toLongLong(),
+                       row->data(kColFileName, kRoleDate).toLongLong()};
+  const std::uint64_t generation = m_calls->Generation();
+  m_calls->RunCommand<TShareAnswer<bool>>(
+      [&info, folderId = m_opened.ID, file] {
+        return TShareAreaService(info).RemoveFile(folderId, file);
+      },
+      [this, generation, name = row->text(kColFileName)](TShareAnswer<bool>& removed) {
+        if (removed.Result == TShareCallResult::kNoConnection) {
+          ShowNote(NotConnectedText(), kNoteError);
+          return;
+        }
+        if (!removed.Ok()) {
+          ShowNote(U("删除共享区文件失败!"), kNoteError);
+          return;
+        }
+        // The list still shows that folder: its row goes.
+        if (generation == m_calls->Generation())
+          for (QTreeWidgetItem* r : m_files->findItems(name, Qt::MatchExactly, kColFileName))
+            delete r;
+        UpdateFileButtons();
+        ShowNote(U("删除共享区文件成功!"), kNoteInformation);
+      });
 }
 
 void TForm_BR_ShareArea::Refresh() {
   if (!m_refresh->isEnabled()) return;
   if (m_pages->currentWidget() == m_filePage) {
-    if (!OpenFolder(m_opened, false)) ShowFolderPage();
+    OpenFolder(m_opened, false, true);
     return;
   }
-  const std::int64_t selected = NodeValue(m_folders->currentItem());
-  LoadFolderTree();
-  SelectFolderAfterReload(selected);
+  LoadFolderTree(NodeValue(m_folders->currentItem()));
 }
 
 }  // namespace solvane

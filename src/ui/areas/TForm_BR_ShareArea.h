@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/ShareAreaService.h"
 #include "ui/shell/QorWithUIDynamicForm.h"
 
 class QLabel;
@@ -24,7 +25,7 @@ class QTreeWidgetItem;
 namespace solvane {
 
 class TTaskObject;
-enum class TShareCallResult;
+class TScreenCalls;
 
 class TForm_BR_ShareArea : public TQorEmbeddedScreen {
   Q_OBJECT
@@ -72,7 +73,10 @@ class TForm_BR_ShareArea : public TQorEmbeddedScreen {
   void ShowFolderPage();
   void ShowFilePage();
 
-  void LoadFolderTree();
+  // Empties the tree and fills it from the server; then selects the folder
+  // select when the tree has it.
+  void LoadFolderTree(std::int64_t select = kRootValue);
+  void FillFolderTree(const std::vector<TShareFolderEntry>& folders);
   void UpdateFolderButtons();
   QTreeWidgetItem* SelectedFolder() const;  // a folder node, never the root
   bool IsMine(const QTreeWidgetItem* node);
@@ -80,10 +84,14 @@ class TForm_BR_ShareArea : public TQorEmbeddedScreen {
   void OpenSelectedFolder();
   // Lists the folder's files on the file page; a protected folder of another
   // user is asked for its password first (always when askPassword, else only
-  // when the server wants it). False when the folder was not opened.
-  bool OpenFolder(const TOpenedFolder& folder, bool askPassword);
-  // Empties the file list and fills it from the server.
-  TShareCallResult LoadFileList(std::int64_t folderId, const QString& password);
+  // when the server wants it). When the folder could not be opened the
+  // folder page comes back if backOnFailure.
+  void OpenFolder(const TOpenedFolder& folder, bool askPassword, bool backOnFailure);
+  // The file page for an opened folder; false (after a note) when the
+  // result refused it.
+  bool FolderOpened(const TOpenedFolder& folder, TShareCallResult result,
+                    const std::vector<TShareFileEntry>& files);
+  void FillFileList(const std::vector<TShareFileEntry>& files);
   void UpdateFileButtons();
 
   void NewFolder();
@@ -94,7 +102,7 @@ class TForm_BR_ShareArea : public TQorEmbeddedScreen {
   void Upload();
   void Download();
   void DeleteFile();
-  void StartTask(const std::shared_ptr<TTaskObject>& task);
+  void Started(const TStartResult& started);
 
   void Refresh();
 
@@ -112,6 +120,7 @@ class TForm_BR_ShareArea : public TQorEmbeddedScreen {
   TOpenedFolder m_opened;
   TPicker m_pickFile;
   TPicker m_pickFolder;
+  TScreenCalls* m_calls;
 };
 
 }  // namespace solvane

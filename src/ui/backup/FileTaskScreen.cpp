@@ -12,6 +12,7 @@
 #include "tasks/TTaskObject_File.h"
 #include "ui/backup/TForm_BR_TaskSetting.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/ToolScreenParts.h"
 #include "ui/shell/UiShell.h"
 
@@ -21,31 +22,74 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-// The buttons stay off while a sequence runs: its server calls let events
-// through, and a second click must not start a second sequence.
-class TButtonsOff {
- public:
-  TButtonsOff(QPushButton* a, QPushButton* b) : m_a(a), m_b(b) {
-    m_a->setEnabled(false);
-    m_b->setEnabled(false);
-  }
-  ~TButtonsOff() {
-    m_a->setEnabled(true);
-    m_b->setEnabled(true);
-  }
+}  // namespace
 
- private:
-  QPushButton* m_a;
-  QPushButton* m_b;
+// What the save of a named task did on the server (on a worker).
+struct TFileTaskSaved {
+  TTaskObjectPtr Task;
+  bool Connected = true;
+  bool Inserted = false;
+  bool ContentSent = false;
+  TFileTaskStep Failed = TFileTaskStep::Objects;
+  bool RolledBack = true;
 };
+
+namespace {
+
+// Inserts the task, sends its content; a task whose content did not reach
+// the server is removed again (it must not run half defined).
+TFileTaskSaved SaveFileTask(TPublicInfo& info, TTaskObjectPtr task) {
+  TFileTaskSaved saved;
+  saved.Task = task;
+  if (!api::HasConnectedConnection(info.Pool())) {
+    saved.Connected = false;
+    return saved;
+  }
+  if (!InsertTaskOnServer(info, *task)) return saved;
+  info.Tasks().Add(task);
+  saved.Inserted = true;
+  saved.ContentSent = SendFileTaskContent(info, *task, &saved.Failed).Ok();
+  if (saved.ContentSent) return saved;
+  saved.RolledBack = info.Tasks().RemoveTask(info, task->TaskID);
+  // Not in this session's list either: it must not run half defined.
+  if (!saved.RolledBack) info.Tasks().Remove(task.get());
+  return saved;
+}
 
 }  // namespace
 
 QString TaskIdText(std::int32_t taskId) { return QString::number(taskId); }
 
+TButtonsOff::TButtonsOff(QPushButton* a, QPushButton* b) : m_a(a), m_b(b) {
+  m_a->setEnabled(false);
+  m_b->setEnabled(false);
+}
+
+TButtonsOff::~TButtonsOff() {
+  m_a->setEnabled(true);
+  m_b->setEnabled(true);
+}
+
+TNamedTaskAsked AskNamedTask(TPublicInfo& info, int kind, QPushButton* runNow,
+                             QPushButton* saveAsTask, QWidget* parent) {
+  TButtonsOff off(runNow, saveAsTask);
+  TForm_BR_TaskSetting dialog(info, kind, parent);
+  dialog.exec();
+  TNamedTaskAsked asked;
+  if (dialog.Result() == TForm_BR_TaskSetting::TResult::None) return asked;
+  asked.Cancelled = false;
+  asked.Run = dialog.Result() == TForm_BR_TaskSetting::TResult::SaveAndRun;
+  const std::int32_t taskId = info.Tasks().NewTaskID(info.Now());
+  if (taskId >= 0) asked.Task = dialog.MakeTask(taskId);
+  return asked;
+}
+
 TFileTaskScreen::TFileTaskScreen(TUiShell& shell, int taskKind, const TTexts& texts,
                                  TFilterPage::TStyle filterStyle, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent), m_kind(taskKind), m_texts(texts) {
+    : TQorEmbeddedScreen(shell, parent),
+      m_kind(taskKind),
+      m_texts(texts),
+      m_calls(new TScreenCalls(this)) {
   auto* title = NewScreenHeading(U(texts.Title), this);
   m_help = new QLabel(QString("<a href=\"help\">%1</a>").arg(U(texts.HelpLink)), this);
   m_help->setObjectName("HelpLink");
@@ -77,6 +121,8 @@ TFileTaskScreen::TFileTaskScreen(TUiShell& shell, int taskKind, const TTexts& te
   layout->addLayout(header);
   layout->addWidget(m_pages, 1);
   layout->addLayout(buttons);
+  // A save works on the choice as it was: ticking on meanwhile is fine.
+  m_calls->SetHeld({m_runNow, m_saveAsTask});
 }
 
 void TFileTaskScreen::SetTargetPage(QWidget* page) {
@@ -121,47 +167,47 @@ void TFileTaskScreen::RunNow() {
     return;
   }
   RunStarted(taskId);
-  ChoiceUsed();
+  ChoiceUsed(ChoiceEdits());
 }
 
 void TFileTaskScreen::SaveAsTask() {
   std::vector<TTaskFileObject> objects;
   if (!CollectObjects(objects)) return;
-  TButtonsOff off(m_runNow, m_saveAsTask);
   TPublicInfo& info = Shell().Info();
-  TForm_BR_TaskSetting dialog(info, m_kind, this);
-  dialog.exec();
-  if (dialog.Result() == TForm_BR_TaskSetting::TResult::None) return;
-
-  const std::int32_t taskId = info.Tasks().NewTaskID(info.Now());
-  TTaskObjectPtr task = taskId < 0 ? nullptr : dialog.MakeTask(taskId);
-  if (task) FillContent(*task, objects);
-  if (!task || !dialog.InsertTask(task)) {
+  const TNamedTaskAsked asked = AskNamedTask(info, m_kind, m_runNow, m_saveAsTask, this);
+  if (asked.Cancelled) return;
+  const TTaskObjectPtr task = asked.Task;
+  const bool run = asked.Run;
+  if (!task) {
     ShowNote(U("保存任务信息失败!"), 2);
     return;
   }
-  TFileTaskStep failed = TFileTaskStep::Objects;
-  if (!SendFileTaskContent(info, *task, &failed)) {
-    const char* text = failed == TFileTaskStep::Objects  ? "保存任务内容失败!"
-                       : failed == TFileTaskStep::Filter ? m_texts.FilterFailed
-                                                         : m_texts.FilterExFailed;
+  FillContent(*task, objects);
+  m_calls->RunCommand<TFileTaskSaved>(
+      [&info, task] { return SaveFileTask(info, task); },
+      [this, run, edits = ChoiceEdits()](TFileTaskSaved& saved) { SaveDone(saved, run, edits); });
+}
+
+void TFileTaskScreen::SaveDone(const TFileTaskSaved& saved, bool run, std::uint64_t editsAtStart) {
+  if (!saved.Connected) ShowNote(U("网络连接不存在或者未连接上服务器!"), 2);
+  if (!saved.Inserted) {
+    ShowNote(U("保存任务信息失败!"), 2);
+    return;
+  }
+  if (!saved.ContentSent) {
+    const char* text = saved.Failed == TFileTaskStep::Objects  ? "保存任务内容失败!"
+                       : saved.Failed == TFileTaskStep::Filter ? m_texts.FilterFailed
+                                                               : m_texts.FilterExFailed;
     ShowNote(U(text), 2);
-    RollBack(task);
+    if (!saved.RolledBack)
+      ShowNote(U("未保存完整的任务[") + QString::fromStdString(saved.Task->TaskName) +
+                   U("]未能从服务器删除,请到任务列表中删除!"),
+               2);
     return;
   }
   ShowNote(U("保存任务信息成功!"), 0);
-  if (dialog.Result() == TForm_BR_TaskSetting::TResult::SaveAndRun) StartNamed(taskId);
-  ChoiceUsed();
-}
-
-void TFileTaskScreen::RollBack(const TTaskObjectPtr& task) {
-  TPublicInfo& info = Shell().Info();
-  if (info.Tasks().RemoveTask(info, task->TaskID)) return;
-  // Not in this session's list either: it must not run half defined.
-  info.Tasks().Remove(task.get());
-  ShowNote(U("未保存完整的任务[") + QString::fromStdString(task->TaskName) +
-               U("]未能从服务器删除,请到任务列表中删除!"),
-           2);
+  if (run) StartNamed(saved.Task->TaskID);
+  ChoiceUsed(editsAtStart);
 }
 
 void TFileTaskScreen::StartNamed(std::int32_t taskId) {

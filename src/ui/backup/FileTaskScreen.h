@@ -20,6 +20,10 @@ class QTabWidget;
 
 namespace solvane {
 
+class TPublicInfo;
+class TScreenCalls;
+struct TFileTaskSaved;
+
 class TFileTaskScreen : public TQorEmbeddedScreen {
   Q_OBJECT
  public:
@@ -55,15 +59,16 @@ class TFileTaskScreen : public TQorEmbeddedScreen {
   virtual bool CollectObjects(std::vector<TTaskFileObject>& objects) = 0;
   // After a temporary task started.
   virtual void RunStarted(std::int32_t taskId) = 0;
-  // After a sequence succeeded: the file backup screen forgets its choice.
-  virtual void ChoiceUsed() {}
+  // The user's ticks so far, and after a sequence succeeded: the file
+  // backup screen forgets its choice unless it was ticked on meanwhile.
+  virtual std::uint64_t ChoiceEdits() const { return 0; }
+  virtual void ChoiceUsed(std::uint64_t editsAtStart) { (void)editsAtStart; }
   void showEvent(QShowEvent* event) override;
 
  private:
   // A task of the screen's kind with the choice and the filter.
   void FillContent(TTaskObject& task, const std::vector<TTaskFileObject>& objects) const;
-  // Removes the named task whose content did not reach the server.
-  void RollBack(const TTaskObjectPtr& task);
+  void SaveDone(const TFileTaskSaved& saved, bool run, std::uint64_t editsAtStart);
   void StartNamed(std::int32_t taskId);
 
   int m_kind;
@@ -73,7 +78,33 @@ class TFileTaskScreen : public TQorEmbeddedScreen {
   QLabel* m_help = nullptr;
   QPushButton* m_runNow = nullptr;
   QPushButton* m_saveAsTask = nullptr;
+  TScreenCalls* m_calls = nullptr;
 };
+
+// While it lives the run and save buttons of a task screen are off: a
+// second click must not start a second sequence (the task dialog is open).
+class TButtonsOff {
+ public:
+  TButtonsOff(QPushButton* a, QPushButton* b);
+  ~TButtonsOff();
+  TButtonsOff(const TButtonsOff&) = delete;
+  TButtonsOff& operator=(const TButtonsOff&) = delete;
+
+ private:
+  QPushButton* m_a;
+  QPushButton* m_b;
+};
+
+// "设置任务属性" for a new named task of kind, the two buttons off meanwhile:
+// the task it describes with a new TaskID (null when no ID was left), and
+// whether "保存并执行" was chosen; Cancelled when the dialog was closed.
+struct TNamedTaskAsked {
+  bool Cancelled = true;
+  bool Run = false;
+  TTaskObjectPtr Task;
+};
+TNamedTaskAsked AskNamedTask(TPublicInfo& info, int kind, QPushButton* runNow,
+                             QPushButton* saveAsTask, QWidget* parent);
 
 // Numbers in notes: the TaskID in decimal.
 QString TaskIdText(std::int32_t taskId);

@@ -1,6 +1,5 @@
 #include "ui/backup/MailPicker.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -23,6 +22,7 @@
 #include "session/Unit_LocalHelpers.h"
 #include "tasks/TTaskObject_MC.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 
 namespace solvane {
 
@@ -42,13 +42,6 @@ class TUpdating {
 
  private:
   int& m_depth;
-};
-
-// Reading a large store takes a moment: the cursor says so.
-class TBusyCursor {
- public:
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 struct TKindEntry {
@@ -102,7 +95,7 @@ QString NotInstalledText(int kind) {
 }
 
 TMailPicker::TMailPicker(TPublicInfo& info, bool typeFixed, QWidget* parent)
-    : QWidget(parent), m_info(info) {
+    : QWidget(parent), m_info(info), m_calls(new TScreenCalls(this)) {
   auto* typeGroup = new QGroupBox(U("邮件类型"), this);
   m_type = new QComboBox(typeGroup);
   m_type->setObjectName("MailType");
@@ -163,72 +156,79 @@ TMailPicker::TMailPicker(TPublicInfo& info, bool typeFixed, QWidget* parent)
 
 int TMailPicker::Kind() const { return m_type->currentData().toInt(); }
 
+void TMailPicker::HoldWhileReading(std::vector<QWidget*> more) {
+  more.push_back(this);
+  m_calls->SetHeld(std::move(more));
+}
+
+bool TMailPicker::Reading() const { return m_calls->Busy(); }
+
 void TMailPicker::ChooseFirstInstalled() {
-  int chosen = kMCKindFoxmail;
-  {
-    auto lock = LockMailReaders();
-    for (const TKindEntry& e : kKinds) {
-      const TQorCustomMC* reader = ReaderOf(m_info, e.Kind);
-      if (reader && reader->Installed) {
-        chosen = e.Kind;
-        break;
-      }
-    }
-  }
-  ChooseKind(chosen, false);
+  m_calls->MoveOn();
+  TPublicInfo& info = m_info;
+  m_calls->Run<int>(
+      [&info] {
+        auto lock = LockMailReaders();
+        for (const TKindEntry& e : kKinds) {
+          const TQorCustomMC* reader = ReaderOf(info, e.Kind);
+          if (reader && reader->Installed) return e.Kind;
+        }
+        return int(kMCKindFoxmail);
+      },
+      [this](int& chosen) { ChooseKind(chosen, false); });
 }
 
 void TMailPicker::TypeChanged() { ChooseKind(Kind()); }
 
-bool TMailPicker::ChooseKind(int kind, bool note) {
-  m_type->setCurrentIndex(m_type->findData(kind));
-  m_store->setEnabled(kind != kMCKindOutlook);
-  bool installed = false;
-  {
-    TBusyCursor busy;
-    auto lock = LockMailReaders();
-    TQorCustomMC* reader = ReaderOf(m_info, kind);
-    installed = reader && reader->Installed;
-    if (installed) reader->Folders.SetAllSelected(false);
-  }
-  if (!installed) {
-    // The previous reader's ticks would no longer count.
-    Empty();
-    if (note) ShowNote(NotInstalledText(kind), 2);
-    return false;
-  }
-  FillTree();
-  return true;
+void TMailPicker::Read(int kind, std::function<void(TQorCustomMC&)> prepare, bool note) {
+  // A read asked before this one fills nothing.
+  m_calls->MoveOn();
+  Empty();
+  TPublicInfo& info = m_info;
+  m_calls->Run<bool>(
+      [&info, kind, prepare = std::move(prepare)] {
+        auto lock = LockMailReaders();
+        TQorCustomMC* reader = ReaderOf(info, kind);
+        if (!reader) return false;
+        prepare(*reader);  // may open the store that makes it installed
+        return reader->Installed;
+      },
+      [this, kind, note](bool& installed) {
+        m_installed = installed;
+        if (installed) {
+          FillTree();
+          return;
+        }
+        // The previous reader's ticks would no longer count.
+        Empty();
+        if (note) ShowNote(NotInstalledText(kind), 2);
+      });
 }
 
-bool TMailPicker::ShowSaved(const TTaskMCInfo& saved) {
+void TMailPicker::ChooseKind(int kind, bool note) {
+  m_type->setCurrentIndex(m_type->findData(kind));
+  m_store->setEnabled(kind != kMCKindOutlook);
+  Read(
+      kind, [](TQorCustomMC& reader) { reader.Folders.SetAllSelected(false); }, note);
+}
+
+void TMailPicker::ShowSaved(const TTaskMCInfo& saved) {
   const int kind = saved.MCKind == kMCKindOutlook || saved.MCKind == kMCKindOutlookExpress
                        ? int(saved.MCKind)
                        : int(kMCKindFoxmail);
   m_type->setCurrentIndex(m_type->findData(kind));
-  bool installed = false;
-  {
-    TBusyCursor busy;
-    auto lock = LockMailReaders();
-    TQorCustomMC* reader = ReaderOf(m_info, kind);
-    installed = reader && reader->Installed;
-    if (installed) {
-      reader->Folders.SetAllSelected(false);
-      for (const auto& folder : saved.MCFolders) {
-        TQorMCFolderObject* own = reader->Folders.FindByID(folder->FolderID);
-        if (!own) continue;
-        reader->ReadMessage(*own, false);
-        reader->ApplySelection(*folder);
-      }
-    }
-  }
-  if (!installed) {
-    Empty();
-    ShowNote(NotInstalledText(kind), 2);
-    return false;
-  }
-  FillTree();
-  return true;
+  Read(
+      kind,
+      [folders = saved.MCFolders](TQorCustomMC& reader) {
+        reader.Folders.SetAllSelected(false);
+        for (const auto& folder : folders) {
+          TQorMCFolderObject* own = reader.Folders.FindByID(folder->FolderID);
+          if (!own) continue;
+          reader.ReadMessage(*own, false);
+          reader.ApplySelection(*folder);
+        }
+      },
+      true);
 }
 
 bool TMailPicker::UseStoreFolder(const QString& dir) {
@@ -244,14 +244,16 @@ bool TMailPicker::UseStoreFolder(const QString& dir) {
     written = registry.WriteString(user, "\\Software\\Microsoft\\Outlook Express", "Store Root",
                                    path);
   if (!written) return false;
-  {
-    TBusyCursor busy;
-    auto lock = LockMailReaders();
-    TQorCustomMC* reader = ReaderOf(m_info, kind);
-    if (auto* fox = dynamic_cast<TQorFoxMail*>(reader)) fox->OpenStore(path);
-    if (auto* oe = dynamic_cast<TQorOutlookExpress*>(reader)) oe->OpenStore(path);
-  }
-  return ChooseKind(kind, false);
+  m_store->setEnabled(kind != kMCKindOutlook);
+  Read(
+      kind,
+      [path](TQorCustomMC& reader) {
+        if (auto* fox = dynamic_cast<TQorFoxMail*>(&reader)) fox->OpenStore(path);
+        if (auto* oe = dynamic_cast<TQorOutlookExpress*>(&reader)) oe->OpenStore(path);
+        reader.Folders.SetAllSelected(false);
+      },
+      true);
+  return true;
 }
 
 void TMailPicker::Empty() {
@@ -301,13 +303,27 @@ void TMailPicker::ShowFolderMessages(QTreeWidgetItem* node) {
   }
   m_listed = -1;
   if (!HasFolder(node)) return;
-  m_listed = FolderOf(node);
-  RefreshRows();
+  const std::int64_t id = FolderOf(node);
+  m_listed = id;
+  TPublicInfo& info = m_info;
+  m_calls->Run<bool>(
+      [&info, kind = Kind(), id] {
+        auto lock = LockMailReaders();
+        TQorCustomMC* reader = ReaderOf(info, kind);
+        TQorMCFolderObject* folder = reader ? reader->Folders.FindByID(id) : nullptr;
+        if (!folder) return false;
+        reader->ReadMessage(*folder, false);
+        // Messages read only now belong to a folder that may be ticked whole.
+        if (folder->IsSelected) SetSelected(*folder, true);
+        return true;
+      },
+      [this, id](bool&) {
+        if (id == m_listed) FillRows();
+      });
 }
 
-void TMailPicker::RefreshRows() {
+void TMailPicker::FillRows() {
   TUpdating updating(m_updating);
-  TBusyCursor busy;
   auto lock = LockMailReaders();
   TQorCustomMC* reader = ReaderOf(m_info, Kind());
   TQorMCFolderObject* folder = reader ? reader->Folders.FindByID(m_listed) : nullptr;
@@ -315,9 +331,6 @@ void TMailPicker::RefreshRows() {
     m_list->clear();
     return;
   }
-  reader->ReadMessage(*folder, false);
-  // Messages read only now belong to a folder that may be ticked whole.
-  if (folder->IsSelected) SetSelected(*folder, true);
   if (m_list->topLevelItemCount() != static_cast<int>(folder->Messages.Count())) {
     m_list->clear();
     for (const auto& m : folder->Messages) {
@@ -341,6 +354,7 @@ void TMailPicker::RefreshRows() {
 void TMailPicker::NodeChanged(QTreeWidgetItem* node) {
   // Parents pass their mark on to every node below; only leaves choose.
   if (m_updating || !HasFolder(node) || node->childCount()) return;
+  ++m_edits;
   const bool whole = node->checkState(0) == Qt::Checked;
   const std::int64_t id = FolderOf(node);
   {
@@ -351,11 +365,12 @@ void TMailPicker::NodeChanged(QTreeWidgetItem* node) {
     // Unticking forgets the folder's single ticks too.
     SetSelected(*folder, whole);
   }
-  if (id == m_listed) RefreshRows();
+  if (id == m_listed) FillRows();
 }
 
 void TMailPicker::RowChanged(QTreeWidgetItem* row) {
   if (m_updating || m_listed < 0) return;
+  ++m_edits;
   {
     auto lock = LockMailReaders();
     TQorCustomMC* reader = ReaderOf(m_info, Kind());

@@ -13,6 +13,8 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "client/MailSelection.h"
 
@@ -24,6 +26,8 @@ class QTreeWidgetItem;
 namespace solvane {
 
 class TPublicInfo;
+class TQorCustomMC;
+class TScreenCalls;
 struct TTaskMCInfo;
 
 class TMailPicker : public QWidget {
@@ -39,20 +43,29 @@ class TMailPicker : public QWidget {
 
   // The reader kind of the type list's entry (1, 2, 0).
   int Kind() const;
+  // The stores are read on a worker: the picker (and what the owner names
+  // here) takes no input meanwhile, and the tree fills when the read is done.
+  void HoldWhileReading(std::vector<QWidget*> more);
+  bool Reading() const;
+
   // The first entry whose reader is installed (Foxmail when none is),
   // without a note.
   void ChooseFirstInstalled();
   // Picks kind's entry and refills from its reader with every tick cleared;
-  // false when it is not installed (tree and list are then empty, and with
-  // note the user reads "未安装…!").
-  bool ChooseKind(int kind, bool note = true);
-  // The task's saved ticks on kind's reader, then the tree; false after the
-  // "未安装…!" note.
-  bool ShowSaved(const TTaskMCInfo& saved);
+  // when it is not installed tree and list stay empty, and with note the
+  // user reads "未安装…!".
+  void ChooseKind(int kind, bool note = true);
+  // The task's saved ticks on kind's reader, then the tree; the "未安装…!"
+  // note when it is not installed.
+  void ShowSaved(const TTaskMCInfo& saved);
   // Names dir as the store of the current type in the registry (where the
   // readers and scheduled runs look) and reads it. False when the type
   // takes no folder (Outlook) or the registry refused.
   bool UseStoreFolder(const QString& dir);
+  // Whether the reader of the last read is installed.
+  bool Installed() const { return m_installed; }
+  // Counts the user's ticks (a choice saved meanwhile is not cleared).
+  std::uint64_t Edits() const { return m_edits; }
 
   TMailSelection Selection() const;
   bool HasSelection() const { return !Selection().Empty(); }
@@ -66,13 +79,16 @@ class TMailPicker : public QWidget {
 
  private:
   void TypeChanged();
+  // Runs prepare on kind's reader under the readers' lock on a worker, then
+  // fills the tree (or empties it with the note when not installed).
+  void Read(int kind, std::function<void(TQorCustomMC&)> prepare, bool note);
   void FillTree();
+  void FillRows();
   void ShowFolderMessages(QTreeWidgetItem* node);
   void NodeChanged(QTreeWidgetItem* node);
   void RowChanged(QTreeWidgetItem* row);
   // The node's mark from the reader: whole, partly (single messages), none.
   void RefreshNodeMark(std::int64_t folderId);
-  void RefreshRows();
   void Empty();
 
   TPublicInfo& m_info;
@@ -82,6 +98,9 @@ class TMailPicker : public QWidget {
   QTreeWidget* m_list = nullptr;
   std::int64_t m_listed = -1;
   int m_updating = 0;  // marks being set by the picker, not the user
+  bool m_installed = false;
+  std::uint64_t m_edits = 0;
+  TScreenCalls* m_calls;
 };
 
 // "未安装Outlook!", "未安装OutlookExpress!", "未安装Foxmail!".

@@ -216,6 +216,7 @@ void TShellSelection::SetListFromNode(QTreeWidgetItem* node) {
 // ----------------------------------------------------------------- events
 
 void TShellSelection::MarkClicked(QTreeWidgetItem* node) {
+  ++m_edits;
   if (m_tree.Mark(node) == kMarkUnchosen)
     CheckNode(node);
   else
@@ -240,6 +241,7 @@ void TShellSelection::ListShown(const QString& folder) {
 }
 
 void TShellSelection::ListItemToggled(QTreeWidgetItem* item) {
+  ++m_edits;
   QTreeWidgetItem* node = m_tree.currentItem();
   if (!node || !ListShows(node)) return;
   const QString path = TShellList::PathOf(item);

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include <cstdint>
 
 class QTreeWidgetItem;
 
@@ -43,6 +44,9 @@ class TShellSelection : public QObject {
   QVector<TShellObject> Normalised() const;
   // Every mark back to not chosen, every box unchecked, no entries.
   void Clear();
+  // Counts the user's ticks: a choice saved while the user ticked on is
+  // not cleared under him.
+  std::uint64_t Edits() const { return m_edits; }
 
   // The operations behind the events (public for the screen's keyboard
   // handling and for tests).
@@ -78,6 +82,7 @@ class TShellSelection : public QObject {
 
   TShellTree& m_tree;
   TShellList& m_list;
+  std::uint64_t m_edits = 0;
   QVector<TShellObject> m_entries;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDirIterator>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTimer>
@@ -210,29 +209,6 @@ QVector<QTreeWidgetItem*> TShellTree::AllNodes() const {
     for (int i = node->childCount() - 1; i >= 0; --i) stack.push_front(node->child(i));
   }
   return all;
-}
-
-bool TShellTree::Reveal(QTreeWidgetItem* root, const QString& path) {
-  QTreeWidgetItem* node = root;
-  while (node && PathOf(node) != path) {
-    if (!IsLoaded(node)) {
-      node->setExpanded(true);
-      Load(node);
-      QEventLoop wait;
-      connect(this, &TShellTree::NodeLoaded, &wait, [&](QTreeWidgetItem* loaded) {
-        if (loaded == node) wait.quit();
-      });
-      if (!IsLoaded(node)) wait.exec();
-    }
-    node->setExpanded(true);
-    QTreeWidgetItem* next = nullptr;
-    for (int i = 0; i < node->childCount() && !next; ++i)
-      if (IsAtOrBelow(path, PathOf(node->child(i)))) next = node->child(i);
-    if (!next) break;
-    node = next;
-  }
-  if (node) setCurrentItem(node);
-  return node && PathOf(node) == path;
 }
 
 // --------------------------------------------------------------- the list

@@ -78,10 +78,6 @@ class TShellTree : public QTreeWidget {
   QString SelectedPath() const;
   // Every node loaded so far, in tree order, "桌面" first.
   QVector<QTreeWidgetItem*> AllNodes() const;
-  // Expands the nodes along path from root (loading them as needed) and
-  // selects the deepest one reached; true when path itself was reached.
-  // Waits for the loads in the event loop.
-  bool Reveal(QTreeWidgetItem* root, const QString& path);
 
  signals:
   // The user clicked (or pressed Space on) node's check mark.

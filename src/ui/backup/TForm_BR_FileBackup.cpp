@@ -62,6 +62,11 @@ void TForm_BR_FileBackup::RunStarted(std::int32_t taskId) {
   ShowNote(U("任务") + TaskIdText(taskId) + U("已启动."), 0);
 }
 
-void TForm_BR_FileBackup::ChoiceUsed() { m_selection->Clear(); }
+std::uint64_t TForm_BR_FileBackup::ChoiceEdits() const { return m_selection->Edits(); }
+
+void TForm_BR_FileBackup::ChoiceUsed(std::uint64_t editsAtStart) {
+  // Ticks made while the save ran are a new choice: they stay.
+  if (m_selection->Edits() == editsAtStart) m_selection->Clear();
+}
 
 }  // namespace solvane

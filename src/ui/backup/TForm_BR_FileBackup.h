@@ -28,7 +28,8 @@ class TForm_BR_FileBackup : public TFileTaskScreen {
  protected:
   bool CollectObjects(std::vector<TTaskFileObject>& objects) override;
   void RunStarted(std::int32_t taskId) override;
-  void ChoiceUsed() override;
+  std::uint64_t ChoiceEdits() const override;
+  void ChoiceUsed(std::uint64_t editsAtStart) override;
 
  private:
   TShellTree* m_tree = nullptr;

@@ -6,13 +6,14 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "client/FileTaskSaving.h"
 #include "client/MailSelection.h"
 #include "client/Unit_PublicInfo.h"
 #include "tasks/TTaskObject_File.h"
 #include "ui/backup/FileTaskScreen.h"
 #include "ui/backup/MailPicker.h"
-#include "ui/backup/TForm_BR_TaskSetting.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/ToolScreenParts.h"
 #include "ui/shell/UiShell.h"
 
@@ -22,28 +23,10 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-// Both buttons stay off while a sequence runs: its server calls let events
-// through, and a second click must not start a second sequence.
-class TButtonsOff {
- public:
-  TButtonsOff(QPushButton* a, QPushButton* b) : m_a(a), m_b(b) {
-    m_a->setEnabled(false);
-    m_b->setEnabled(false);
-  }
-  ~TButtonsOff() {
-    m_a->setEnabled(true);
-    m_b->setEnabled(true);
-  }
-
- private:
-  QPushButton* m_a;
-  QPushButton* m_b;
-};
-
 }  // namespace
 
 TForm_BR_MCBackup::TForm_BR_MCBackup(TUiShell& shell, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent) {
+    : TQorEmbeddedScreen(shell, parent), m_calls(new TScreenCalls(this)) {
   auto* title = NewScreenHeading(U("邮 件 备 份"), this);
   m_help = new QLabel(QString("<a href=\"help\">%1</a>").arg(U("不明白邮件备份?请点击这里")), this);
   m_help->setObjectName("HelpLink");
@@ -71,6 +54,10 @@ TForm_BR_MCBackup::TForm_BR_MCBackup(TUiShell& shell, QWidget* parent)
   layout->addLayout(header);
   layout->addWidget(m_picker, 1);
   layout->addLayout(buttons);
+  // A save works on the ticks as they were: ticking on meanwhile is fine.
+  m_calls->SetHeld({m_runNow, m_saveAsTask});
+  // While the stores are read the buttons wait: the ticks are not there yet.
+  m_picker->HoldWhileReading({m_runNow, m_saveAsTask});
 }
 
 void TForm_BR_MCBackup::showEvent(QShowEvent* event) {
@@ -118,40 +105,72 @@ void TForm_BR_MCBackup::RunNow() {
   m_picker->ClearSelection();
 }
 
+namespace {
+
+// What the save of a named mail task did on the server (on a worker).
+struct TMailTaskSaved {
+  std::int32_t TaskID = -1;
+  std::string Name;
+  bool Connected = true;
+  bool Inserted = false;
+  bool ContentSent = false;
+  bool RolledBack = true;
+};
+
+// Inserts the task and sends its selection; a task whose selection did not
+// reach the server is removed again (it must not run half defined).
+TMailTaskSaved SaveMailTask(TPublicInfo& info, const TTaskObjectPtr& task,
+                            const TMailSelection& selection) {
+  TMailTaskSaved saved{task->TaskID, task->TaskName};
+  if (!api::HasConnectedConnection(info.Pool())) {
+    saved.Connected = false;
+    return saved;
+  }
+  if (!InsertTaskOnServer(info, *task)) return saved;
+  info.Tasks().Add(task);
+  saved.Inserted = true;
+  saved.ContentSent = SendMailSelection(info, task->TaskID, selection);
+  if (saved.ContentSent) return saved;
+  saved.RolledBack = info.Tasks().RemoveTask(info, task->TaskID);
+  if (!saved.RolledBack) info.Tasks().Remove(task.get());
+  return saved;
+}
+
+}  // namespace
+
 void TForm_BR_MCBackup::SaveAsTask() {
   TMailSelection selection;
   if (!TakeSelection(selection)) return;
-  TButtonsOff off(m_runNow, m_saveAsTask);
   TPublicInfo& info = Shell().Info();
-  TForm_BR_TaskSetting dialog(info, kKindMailClient, this);
-  dialog.exec();
-  if (dialog.Result() == TForm_BR_TaskSetting::TResult::None) return;
-
-  const std::int32_t taskId = info.Tasks().NewTaskID(info.Now());
-  TTaskObjectPtr task = taskId < 0 ? nullptr : dialog.MakeTask(taskId);
-  const std::string name = task ? task->TaskName : std::string();
-  if (!task || !dialog.InsertTask(task)) {
+  const TNamedTaskAsked asked = AskNamedTask(info, kKindMailClient, m_runNow, m_saveAsTask, this);
+  if (asked.Cancelled) return;
+  const TTaskObjectPtr task = asked.Task;
+  const bool run = asked.Run;
+  if (!task) {
     ShowNote(U("保存邮件任务信息失败!"), 2);
     return;
   }
-  if (!SendMailSelection(info, taskId, selection)) {
-    ShowNote(U("发送邮件任务内容失败!"), 2);
-    RollBack(taskId, name);
-    return;
-  }
-  ShowNote(U("保存任务信息成功!"), 0);
-  if (dialog.Result() == TForm_BR_TaskSetting::TResult::SaveAndRun) Start(taskId);
-  m_picker->ClearSelection();
-}
-
-void TForm_BR_MCBackup::RollBack(std::int32_t taskId, const std::string& name) {
-  TPublicInfo& info = Shell().Info();
-  if (info.Tasks().RemoveTask(info, taskId)) return;
-  // Not removed on the server: it must not run half defined here.
-  if (TTaskObjectPtr task = info.Tasks().FindTask(taskId)) info.Tasks().Remove(task.get());
-  ShowNote(U("未保存完整的任务[") + QString::fromStdString(name) +
-               U("]未能从服务器删除,请到任务列表中删除!"),
-           2);
+  m_calls->RunCommand<TMailTaskSaved>(
+      [&info, task, selection] { return SaveMailTask(info, task, selection); },
+      [this, run, edits = m_picker->Edits()](TMailTaskSaved& saved) {
+        if (!saved.Connected) ShowNote(U("网络连接不存在或者未连接上服务器!"), 2);
+        if (!saved.Inserted) {
+          ShowNote(U("保存邮件任务信息失败!"), 2);
+          return;
+        }
+        if (!saved.ContentSent) {
+          ShowNote(U("发送邮件任务内容失败!"), 2);
+          if (!saved.RolledBack)
+            ShowNote(U("未保存完整的任务[") + QString::fromStdString(saved.Name) +
+                         U("]未能从服务器删除,请到任务列表中删除!"),
+                     2);
+          return;
+        }
+        ShowNote(U("保存任务信息成功!"), 0);
+        if (run) Start(saved.TaskID);
+        // Ticks made while the save ran are a new choice: they stay.
+        if (m_picker->Edits() == edits) m_picker->ClearSelection();
+      });
 }
 
 void TForm_BR_MCBackup::Start(std::int32_t taskId) {

@@ -16,6 +16,7 @@ class QPushButton;
 namespace solvane {
 
 class TMailPicker;
+class TScreenCalls;
 struct TMailSelection;
 
 class TForm_BR_MCBackup : public TQorEmbeddedScreen {
@@ -38,7 +39,6 @@ class TForm_BR_MCBackup : public TQorEmbeddedScreen {
  private:
   // The ticks, or nothing after the note "没有选中任何邮件对象!".
   bool TakeSelection(TMailSelection& selection);
-  void RollBack(std::int32_t taskId, const std::string& name);
   void Start(std::int32_t taskId);
 
   TMailPicker* m_picker = nullptr;
@@ -46,6 +46,7 @@ class TForm_BR_MCBackup : public TQorEmbeddedScreen {
   QPushButton* m_runNow = nullptr;
   QPushButton* m_saveAsTask = nullptr;
   bool m_shown = false;
+  TScreenCalls* m_calls = nullptr;
 };
 
 }  // namespace solvane

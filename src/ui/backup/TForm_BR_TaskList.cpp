@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "client/TaskService.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/INoteSink.h"
 #include "tasks/TPostBag.h"
@@ -16,6 +17,7 @@
 #include "ui/shell/MenuScreen.h"
 #include "ui/shell/QorWithUIDialogs.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/ToolScreenParts.h"
 #include "ui/shell/UiShell.h"
 
@@ -55,7 +57,7 @@ QTreeWidgetItem* RowOf(const TTaskObject& task) {
 }  // namespace
 
 TForm_BR_TaskList::TForm_BR_TaskList(TUiShell& shell, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent) {
+    : TQorEmbeddedScreen(shell, parent), m_calls(new TScreenCalls(this)) {
   setObjectName("TForm_BR_TaskList");
   setWindowTitle(U("任 务 列 表"));
 
@@ -206,14 +208,27 @@ void TForm_BR_TaskList::DeleteTask() {
     ShowNote(U("当前任务正在运行，不能删除!"), kNoteWarning);
     return;
   }
-  const bool removed = yes && info.Tasks().RemoveTask(info, id);
   SetBusy(false);
   if (!yes) return;
-  if (!removed) {
+  // The service looks again once the server answered: a run the dispatcher
+  // started meanwhile is stopped before the task leaves the list.
+  m_calls->RunCommand<TRemoveResult>(
+      [&info, id] { return TTaskService(info).RemoveTask(id); },
+      [this, id, name](TRemoveResult& removed) { TaskRemoved(id, name, removed); });
+}
+
+void TForm_BR_TaskList::TaskRemoved(std::int32_t id, const QString& name,
+                                    const TRemoveResult& removed) {
+  if (removed.Failure == TRemoveFailure::Running ||
+      removed.Failure == TRemoveFailure::StillRunning) {
+    ShowNote(U("当前任务正在运行，不能删除!"), kNoteWarning);
+    return;
+  }
+  if (!removed.Ok()) {
     ShowNote(U("任务[") + name + U("]删除失败!"), kNoteError);
     return;
   }
-  // The row may have moved while the call pumped events: find it by key.
+  // The list may have been refreshed meanwhile: the row is found by key.
   const QString key = QString::number(id);
   for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
     if (m_tree->topLevelItem(i)->data(0, kKeyRole).toString() == key) {

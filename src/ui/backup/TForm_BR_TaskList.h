@@ -7,11 +7,16 @@
 
 #include "ui/shell/QorWithUIDynamicForm.h"
 
+class QString;
+
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace solvane {
+
+class TScreenCalls;
+struct TRemoveResult;
 
 class TForm_BR_TaskList : public TQorEmbeddedScreen {
   Q_OBJECT
@@ -43,6 +48,7 @@ class TForm_BR_TaskList : public TQorEmbeddedScreen {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void TaskRemoved(std::int32_t id, const QString& name, const TRemoveResult& removed);
   void StartTask();
   void DeleteTask();
   void ShowProperties();
@@ -61,6 +67,7 @@ class TForm_BR_TaskList : public TQorEmbeddedScreen {
   QPushButton* m_refresh = nullptr;
   QPushButton* m_help = nullptr;
   bool m_busy = false;
+  TScreenCalls* m_calls;
 };
 
 }  // namespace solvane

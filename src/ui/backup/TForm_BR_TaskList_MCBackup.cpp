@@ -66,6 +66,8 @@ TForm_BR_TaskList_MCBackup::TForm_BR_TaskList_MCBackup(TUiShell& shell, std::int
   layout->addWidget(m_pages, 1);
   layout->addLayout(buttons);
 
+  // OK and "取消" wait while the saved ticks are read.
+  m_picker->HoldWhileReading({m_ok, m_cancel});
   Load();
   m_pages->setCurrentIndex(0);
   m_name->setFocus();

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "api/LogApi.h"
+#include "client/StoreBrowser.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/LocalTime.h"
 #include "session/DosDateTime.h"
@@ -23,6 +24,7 @@
 #include "tasks/TPostBag.h"
 #include "ui/restore/RunObjectTree.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/ToolScreenParts.h"
 #include "ui/shell/UiShell.h"
 #include "wire/QorWithPack.h"
@@ -133,7 +135,7 @@ TReportFigures TReportFigures::Of(const api::TRunCounters& c) {
 }
 
 TForm_BR_TaskReport::TForm_BR_TaskReport(TUiShell& shell, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent) {
+    : TQorEmbeddedScreen(shell, parent), m_calls(new TScreenCalls(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(NewScreenHeading(U("任 务 日 志 "), this));
   m_pages = new QTabWidget(this);
@@ -217,7 +219,7 @@ QWidget* TForm_BR_TaskReport::NewDetailPage() {
   m_errors->setRootIsDecorated(false);
   m_errors->header()->resizeSection(0, 200);
   m_errors->header()->resizeSection(1, 300);
-  m_tree = new TRunObjectTree(Shell().Info(), m_objectPages);
+  m_tree = new TRunObjectTree(Shell().Info(), *m_calls, m_objectPages);
   m_tree->setObjectName("ObjectTree");
   m_objectPages->addTab(m_errors, U("错误对象"));
   m_objectPages->addTab(m_tree, U("成功对象"));
@@ -245,39 +247,28 @@ void TForm_BR_TaskReport::Opening() {
   }
   m_start->setDate(start);
   m_end->setDate(end);
+  m_calls->MoveOn();
   m_runs->clear();
   ShowPage(kRunPage);
 }
 
-void TForm_BR_TaskReport::SetBusy(bool busy) {
-  // The calls pump events: nothing may start a second one meanwhile.
-  m_busy = busy;
-  m_find->setEnabled(!busy);
-  m_runs->setEnabled(!busy);
-  if (busy) {
-    m_details->setEnabled(false);
-    m_back->setEnabled(false);
-  } else {
-    m_back->setEnabled(ShowingDetails());
-    m_details->setEnabled(!ShowingDetails());
-  }
-}
-
 void TForm_BR_TaskReport::FindRuns() {
-  if (m_busy) return;
-  SetBusy(true);
+  m_calls->MoveOn();
   m_runs->clear();
   TPublicInfo& info = Shell().Info();
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(NotConnectedText(), kNoteError);
-  } else {
-    const auto runs =
-        api::TaskSelectReport(info.Pool(), info.UserCode(), PackedAt(m_start->date(), 0, 0, 0),
-                              PackedAt(m_end->date(), 23, 59, 59));
-    if (runs)
-      for (const api::TRunReport& run : runs.value) AddRunRow(run);
+    return;
   }
-  SetBusy(false);
+  using TRuns = api::TApiResult<std::vector<api::TRunReport>>;
+  m_calls->Run<TRuns>(
+      [&info, from = PackedAt(m_start->date(), 0, 0, 0), to = PackedAt(m_end->date(), 23, 59, 59)] {
+        return TStoreBrowser(info).RunReports(from, to);
+      },
+      [this](TRuns& runs) {
+        if (runs)
+          for (const api::TRunReport& run : runs.value) AddRunRow(run);
+      });
 }
 
 void TForm_BR_TaskReport::AddRunRow(const api::TRunReport& run) {
@@ -312,16 +303,13 @@ TReportRun TForm_BR_TaskReport::RunOf(const QTreeWidgetItem* row) {
 }
 
 void TForm_BR_TaskReport::ShowDetails() {
-  if (m_busy) return;
   QTreeWidgetItem* row = m_runs->currentItem();
   if (!row || !row->isSelected()) {
     ShowNote(U("请选择一个具体任务"), kNoteWarning);
     return;
   }
-  SetBusy(true);
   LoadDetails(RunOf(row));
   ShowPage(kDetailPage);
-  SetBusy(false);
 }
 
 void TForm_BR_TaskReport::SetFigures(const TReportFigures& f) {
@@ -337,14 +325,31 @@ void TForm_BR_TaskReport::LoadDetails(const TReportRun& run) {
   m_tree->ClearRun();
   m_objectPages->setCurrentIndex(0);
   TPublicInfo& info = Shell().Info();
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(NotConnectedText(), kNoteError);
     return;
   }
-  const std::string user = info.UserCode();
-  // Two runs that began within one two-second step share the session
-  // value; the run's own record is the one with its TaskID.
-  const auto reports = api::TaskSelectReport(info.Pool(), user, run.SessionID, run.SessionID);
+  struct TDetails {
+    api::TApiResult<std::vector<api::TRunReport>> Reports;
+    api::TApiResult<std::vector<api::TRunLogError>> Errors;
+  };
+  m_calls->Run<TDetails>(
+      [&info, run] {
+        // Two runs that began within one two-second step share the session
+        // value; the run's own record is the one with its TaskID.
+        TStoreBrowser logs(info);
+        return TDetails{logs.RunReports(run.SessionID, run.SessionID),
+                        logs.RunErrors(run.TaskID, static_cast<int>(run.TaskKind), run.SessionID)};
+      },
+      [this, run](TDetails& details) {
+        ShowDetailsOf(run, details.Reports, details.Errors);
+        m_tree->LoadRun(run.TaskID, run.SessionID);
+      });
+}
+
+void TForm_BR_TaskReport::ShowDetailsOf(
+    const TReportRun& run, const api::TApiResult<std::vector<api::TRunReport>>& reports,
+    const api::TApiResult<std::vector<api::TRunLogError>>& errors) {
   if (reports) {
     const api::TRunReport* mine = nullptr;
     int matches = 0;
@@ -352,17 +357,15 @@ void TForm_BR_TaskReport::LoadDetails(const TReportRun& run) {
       if (r.TaskID == run.TaskID) mine = &r, ++matches;
     if (matches == 1) SetFigures(TReportFigures::Of(mine->Counters));
   }
-  const auto errors = api::LogTaskLogSelectErrorObject(
-      info.Pool(), user, run.TaskID, static_cast<std::int32_t>(run.TaskKind), run.SessionID);
   if (errors)
     for (const api::TRunLogError& e : errors.value)
       m_errors->addTopLevelItem(
           new QTreeWidgetItem({Q(e.ObjectName), Q(e.ObjectFolder), Q(e.ObjectComment)}));
-  m_tree->LoadRun(run.TaskID, run.SessionID);
 }
 
 void TForm_BR_TaskReport::GoBack() {
-  if (m_busy) return;
+  // Whatever the detail page still asks for goes nowhere.
+  m_calls->MoveOn();
   ShowPage(kRunPage);
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "api/LogApi.h"
 #include "api/TaskApi.h"
 #include "ui/shell/QorWithUIDynamicForm.h"
 
@@ -21,6 +22,7 @@ class QTreeWidgetItem;
 namespace solvane {
 
 class TRunObjectTree;
+class TScreenCalls;
 
 // What a run row keeps beside its cells.
 struct TReportRun {
@@ -80,8 +82,10 @@ class TForm_BR_TaskReport : public TQorEmbeddedScreen {
   void ShowPage(int page);
   void AddRunRow(const api::TRunReport& run);
   void LoadDetails(const TReportRun& run);
+  void ShowDetailsOf(const TReportRun& run,
+                     const api::TApiResult<std::vector<api::TRunReport>>& reports,
+                     const api::TApiResult<std::vector<api::TRunLogError>>& errors);
   void SetFigures(const TReportFigures& f);
-  void SetBusy(bool busy);
 
   QTabWidget* m_pages = nullptr;
   QDateEdit* m_start = nullptr;
@@ -94,7 +98,7 @@ class TForm_BR_TaskReport : public TQorEmbeddedScreen {
   QTreeWidget* m_errors = nullptr;
   QTabWidget* m_objectPages = nullptr;
   TRunObjectTree* m_tree = nullptr;
-  bool m_busy = false;
+  TScreenCalls* m_calls = nullptr;
 };
 
 }  // namespace solvane

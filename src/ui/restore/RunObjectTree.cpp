@@ -2,11 +2,11 @@
 
 #include <QHeaderView>
 
-#include "api/LogApi.h"
+#include "client/StoreBrowser.h"
 #include "client/Unit_PublicInfo.h"
 #include "session/DosDateTime.h"
 #include "session/Unit_LocalHelpers.h"
-#include "wire/QorWithPack.h"
+#include "ui/shell/ScreenCall.h"
 
 namespace solvane {
 
@@ -35,8 +35,8 @@ QString DateText(std::int64_t packed) {
 
 }  // namespace
 
-TRunObjectTree::TRunObjectTree(TPublicInfo& info, QWidget* parent)
-    : QTreeWidget(parent), m_info(info) {
+TRunObjectTree::TRunObjectTree(TPublicInfo& info, TScreenCalls& calls, QWidget* parent)
+    : QTreeWidget(parent), m_info(info), m_calls(calls) {
   setColumnCount(3);
   setHeaderLabels({QString::fromUtf8("文件\\文件夹"), QString::fromUtf8("大小(Byte)"),
                    QString::fromUtf8("修改时间")});
@@ -52,6 +52,8 @@ TRunObjectTree::TRunObjectTree(TPublicInfo& info, QWidget* parent)
 void TRunObjectTree::SetCheckable(bool on) { m_checkable = on; }
 
 void TRunObjectTree::ClearRun() {
+  // Files asked for the old run's folders go nowhere.
+  m_calls.MoveOn();
   clear();
   m_taskId = -1;
   m_sessionId = 0;
@@ -74,40 +76,60 @@ QTreeWidgetItem* TRunObjectTree::NewFolderNode(const std::string& folder) {
   return node;
 }
 
-api::TApiStatus TRunObjectTree::LoadRun(std::int32_t taskId, std::uint32_t sessionId) {
+void TRunObjectTree::LoadRun(std::int32_t taskId, std::uint32_t sessionId, TDone done) {
   ClearRun();
   m_taskId = taskId;
   m_sessionId = sessionId;
-  m_loading = true;  // the call pumps events: no expansion meanwhile
-  const auto folders =
-      api::LogTaskLogSelectFolder(m_info.Pool(), m_info.UserCode(), taskId, sessionId);
-  m_loading = false;
-  if (!folders) return folders.status;
-  for (const std::string& folder : folders.value) addTopLevelItem(NewFolderNode(folder));
-  return folders.status;
+  using TFolders = api::TApiResult<std::vector<std::string>>;
+  TPublicInfo& info = m_info;
+  m_calls.Run<TFolders>(
+      [&info, taskId, sessionId] { return TStoreBrowser(info).RunFolders(taskId, sessionId); },
+      [this, done = std::move(done)](TFolders& folders) {
+        if (folders)
+          for (const std::string& folder : folders.value) addTopLevelItem(NewFolderNode(folder));
+        if (done) done(folders.status);
+      });
 }
 
 void TRunObjectTree::Expanded(QTreeWidgetItem* node) {
   if (!IsFolderNode(node) || node->data(kColName, kLoadedRole).toBool()) return;
   LoadFiles(node);
-  node->setExpanded(true);
 }
 
-api::TApiStatus TRunObjectTree::LoadFiles(QTreeWidgetItem* folder) {
-  if (!IsFolderNode(folder))
-    return api::TApiStatus::Failed(api::TApiFailure::BadReply, "no folder");
-  if (m_loading) return api::TApiStatus::Failed(api::TApiFailure::NoReply, "busy");
-  m_loading = true;
+api::TApiResult<std::vector<api::TRunLogObject>> TRunObjectTree::ListFiles(
+    TPublicInfo& info, std::int32_t taskId, std::uint32_t sessionId, const std::string& folder) {
+  return TStoreBrowser(info).RunFiles(taskId, sessionId, folder);
+}
+
+void TRunObjectTree::LoadFiles(QTreeWidgetItem* folder, TDone done) {
+  if (!IsFolderNode(folder)) {
+    if (done) done(api::TApiStatus::Failed(api::TApiFailure::BadReply, "no folder"));
+    return;
+  }
+  using TFiles = api::TApiResult<std::vector<api::TRunLogObject>>;
+  TPublicInfo& info = m_info;
   const std::string path = ServerFolder(folder);
-  const auto files =
-      api::LogTaskLogSelectObject(m_info.Pool(), m_info.UserCode(), m_taskId, m_sessionId, path);
-  m_loading = false;
-  if (!files) return files.status;
+  m_calls.Run<TFiles>([&info, taskId = m_taskId, sessionId = m_sessionId,
+                       path] { return ListFiles(info, taskId, sessionId, path); },
+                      // The node is found again by its folder: the call holds no item.
+                      [this, path, done = std::move(done)](TFiles& files) {
+                        QTreeWidgetItem* node = FindFolder(path);
+                        if (files && node) {
+                          FillFolder(node, files.value);
+                          node->setExpanded(true);
+                        }
+                        if (done) done(files.status);
+                      });
+}
+
+void TRunObjectTree::FillFolder(QTreeWidgetItem* folder,
+                                const std::vector<api::TRunLogObject>& files) {
+  const std::string path = ServerFolder(folder);
   // The folder's tick goes to its files; ticked whole stays whole.
   const Qt::CheckState state =
       m_checkable && folder->checkState(kColName) == Qt::Checked ? Qt::Checked : Qt::Unchecked;
   qDeleteAll(folder->takeChildren());
-  for (const api::TRunLogObject& file : files.value) {
+  for (const api::TRunLogObject& file : files) {
     auto* node = new QTreeWidgetItem;
     node->setText(kColName, Q(file.ObjectName));
     node->setText(kColSize, Q(GroupThousands(file.ObjectSize)));
@@ -122,8 +144,7 @@ api::TApiStatus TRunObjectTree::LoadFiles(QTreeWidgetItem* folder) {
     SetNodeCheckable(node, state);
   }
   folder->setData(kColName, kLoadedRole, true);
-  if (files.value.empty()) folder->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
-  return files.status;
+  if (files.empty()) folder->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
 }
 
 bool TRunObjectTree::IsFolderNode(const QTreeWidgetItem* node) {

@@ -10,14 +10,17 @@
 
 #include <QTreeWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "api/ApiCall.h"
+#include "api/LogApi.h"
 
 namespace solvane {
 
 class TPublicInfo;
+class TScreenCalls;
 
 // A ticked node of the tree.
 struct TRunObjectChoice {
@@ -33,24 +36,31 @@ class TRunObjectTree : public QTreeWidget {
  public:
   enum TNodeKind { kFileNode = 0, kFolderNode = 1 };
 
-  explicit TRunObjectTree(TPublicInfo& info, QWidget* parent = nullptr);
+  // The tree's server calls go through its screen's calls.
+  TRunObjectTree(TPublicInfo& info, TScreenCalls& calls, QWidget* parent = nullptr);
 
   // Folders and files get check boxes (a folder's tick goes to its files).
   void SetCheckable(bool on);
   bool Checkable() const { return m_checkable; }
 
+  using TDone = std::function<void(const api::TApiStatus&)>;
   // Empties the tree and loads the folders of the run (TaskID, SessionID)
-  // of the signed-in user. The status of the server call; the tree stays
-  // empty when it failed.
-  api::TApiStatus LoadRun(std::int32_t taskId, std::uint32_t sessionId);
+  // of the signed-in user; done (when given) gets the status of the server
+  // call. The tree stays empty when it failed.
+  void LoadRun(std::int32_t taskId, std::uint32_t sessionId, TDone done = {});
   // Empties the tree and forgets the run.
   void ClearRun();
   std::int32_t TaskID() const { return m_taskId; }
   std::uint32_t SessionID() const { return m_sessionId; }
 
-  // Loads the files of a folder node (replacing its children); the status
-  // of the server call. Expanding a folder node does it once.
-  api::TApiStatus LoadFiles(QTreeWidgetItem* folder);
+  // Loads the files of a folder node (replacing its children); done gets
+  // the status of the server call. Expanding a folder node does it once.
+  void LoadFiles(QTreeWidgetItem* folder, TDone done = {});
+  // The files the run logged in the server folder (on a worker).
+  static api::TApiResult<std::vector<api::TRunLogObject>> ListFiles(TPublicInfo& info,
+                                                                    std::int32_t taskId,
+                                                                    std::uint32_t sessionId,
+                                                                    const std::string& folder);
 
   static bool IsFolderNode(const QTreeWidgetItem* node);
   // The server folder of a folder node, or of a file node's folder.
@@ -68,10 +78,11 @@ class TRunObjectTree : public QTreeWidget {
   void Expanded(QTreeWidgetItem* node);
   QTreeWidgetItem* NewFolderNode(const std::string& folder);
   void SetNodeCheckable(QTreeWidgetItem* node, Qt::CheckState state);
+  void FillFolder(QTreeWidgetItem* folder, const std::vector<api::TRunLogObject>& files);
 
   TPublicInfo& m_info;
+  TScreenCalls& m_calls;
   bool m_checkable = false;
-  bool m_loading = false;
   std::int32_t m_taskId = -1;
   std::uint32_t m_sessionId = 0;
 };

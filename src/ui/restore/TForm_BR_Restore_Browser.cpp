@@ -19,7 +19,7 @@
 #include <map>
 
 #include "api/BrowseApi.h"
-#include "api/MailApi.h"
+#include "client/StoreBrowser.h"
 #include "client/Unit_PublicInfo.h"
 #include "mail/QorWithMCService.h"
 #include "platform/INoteSink.h"
@@ -30,6 +30,7 @@
 #include "ui/restore/ServerTreeParts.h"
 #include "ui/shell/QorWithUIDialogs.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/UiShell.h"
 
 namespace solvane {
@@ -71,7 +72,7 @@ bool IsMailClientNode(const QTreeWidgetItem* node) { return node->parent() == nu
 }  // namespace
 
 TForm_BR_Restore_Browser::TForm_BR_Restore_Browser(TUiShell& shell, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent) {
+    : TQorEmbeddedScreen(shell, parent), m_calls(new TScreenCalls(this)) {
   setObjectName("RestoreBrowser");
   auto* layout = new QVBoxLayout(this);
   m_title = new QLabel(U("选 择 性 恢 复"), this);
@@ -221,7 +222,7 @@ void TForm_BR_Restore_Browser::ShowAuthorisedView(const std::string& userCode) {
 }
 
 void TForm_BR_Restore_Browser::Opening() {
-  ++m_generation;
+  m_calls->MoveOn();
   for (QTreeWidget* tree : m_trees) tree->clear();
   m_results->clear();
   m_started.clear();
@@ -267,7 +268,7 @@ void TForm_BR_Restore_Browser::SelectEntry(int entry) {
 }
 
 void TForm_BR_Restore_Browser::ResetTree(int area) {
-  ++m_generation;
+  m_calls->MoveOn();
   QTreeWidget* tree = m_trees[area];
   tree->clear();
   if (area == kAreaMail) {
@@ -294,54 +295,68 @@ void TForm_BR_Restore_Browser::LoadFolder(QTreeWidget* tree, QTreeWidgetItem* no
   }
   if (!node) return;
   TPublicInfo& info = Shell().Info();
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(U("网络连接不存在或者未连接上服务器!"), kNoteError);
     return;
   }
   const int area = tree == m_trees[kAreaSync] ? kAreaSync : kAreaBackup;
   const std::string relate = node->parent() ? NodeServerPath(node) : std::string();
-  const int level = node->data(0, kRoleLevel).toInt();
-  const std::uint64_t generation = m_generation;
-  api::TApiResult<std::vector<api::TStoreEntry>> listed;
-  {
-    TBusyScreen busy(this);
-    listed = api::BrowerShowFileObject(info.Pool(), m_viewUser, StoreKindOfArea(area), relate);
-  }
-  if (generation != m_generation) return;  // the tree was reset meanwhile: node is gone
-  m_loading = true;
-  if (listed.Ok()) {
-    qDeleteAll(node->takeChildren());
-    for (const api::TStoreEntry& e : listed.value)
-      AddServerObjectNode(tree, node, NodeOf(e), level + 1);
-  }
-  node->setData(0, kRoleNodeKind, kNodeOpenedFolder);
-  node->setExpanded(true);
-  m_loading = false;
-  UpdateButtons();
+  using TListed = api::TApiResult<std::vector<api::TStoreEntry>>;
+  m_calls->Run<TListed>([&info, user = m_viewUser, kind = StoreKindOfArea(area),
+                         relate] { return TStoreBrowser(info, user).BrowseFiles(kind, relate); },
+                        [this, tree, ref = TItemRef(node)](TListed& listed) {
+                          QTreeWidgetItem* folder = ref.Get();
+                          if (!folder) return;
+                          const int level = folder->data(0, kRoleLevel).toInt();
+                          m_loading = true;
+                          if (listed.Ok()) {
+                            qDeleteAll(folder->takeChildren());
+                            for (const api::TStoreEntry& e : listed.value)
+                              AddServerObjectNode(tree, folder, NodeOf(e), level + 1);
+                          }
+                          folder->setData(0, kRoleNodeKind, kNodeOpenedFolder);
+                          folder->setExpanded(true);
+                          m_loading = false;
+                          UpdateButtons();
+                        });
 }
 
 void TForm_BR_Restore_Browser::LoadMailFolder(QTreeWidgetItem* node) {
   TPublicInfo& info = Shell().Info();
-  QTreeWidget* tree = m_trees[kAreaMail];
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(U("网络连接不存在或者未连接上服务器!"), kNoteError);
     return;
   }
-  const std::uint64_t generation = m_generation;
   const std::string kindName = node ? NodeTag(node).toStdString() : std::string();
   const bool messages = node && !IsMailClientNode(node);
-  api::TApiResult<std::vector<api::TStoreMailFolder>> folders;
-  api::TApiResult<std::vector<api::TStoreMailMessage>> listed;
-  {
-    TBusyScreen busy(this);
-    if (messages)
-      listed = api::BrowerShowMCObjectMessage(info.Pool(), m_viewUser, kindName,
-                                              MailID(node, kRoleMailFolderID),
-                                              MailID(node, kRoleMailParentID));
-    else
-      folders = api::BrowerShowMCObjectFolder(info.Pool(), m_viewUser, kindName);
-  }
-  if (generation != m_generation) return;
+  struct TMailListed {
+    api::TApiResult<std::vector<api::TStoreMailFolder>> Folders;
+    api::TApiResult<std::vector<api::TStoreMailMessage>> Messages;
+  };
+  const std::int64_t folderId = node ? MailID(node, kRoleMailFolderID) : -1;
+  const std::int64_t parentId = node ? MailID(node, kRoleMailParentID) : -1;
+  m_calls->Run<TMailListed>(
+      [&info, user = m_viewUser, kindName, messages, folderId, parentId] {
+        TMailListed listed;
+        if (messages)
+          listed.Messages =
+              TStoreBrowser(info, user).BrowseMailMessages(kindName, folderId, parentId);
+        else
+          listed.Folders = TStoreBrowser(info, user).BrowseMailFolders(kindName);
+        return listed;
+      },
+      [this, messages, root = !node, ref = TItemRef(node)](TMailListed& listed) {
+        QTreeWidgetItem* folder = ref.Get();
+        if (!root && !folder) return;
+        ShowMailListing(folder, messages, listed.Folders, listed.Messages);
+      });
+}
+
+void TForm_BR_Restore_Browser::ShowMailListing(
+    QTreeWidgetItem* node, bool messages,
+    const api::TApiResult<std::vector<api::TStoreMailFolder>>& folders,
+    const api::TApiResult<std::vector<api::TStoreMailMessage>>& listed) {
+  QTreeWidget* tree = m_trees[kAreaMail];
   m_loading = true;
   if (!node && folders.Ok()) {
     // The mail clients of the store.
@@ -445,7 +460,7 @@ void TForm_BR_Restore_Browser::DeleteSelected() {
     return;
   }
   if (!Shell().Info().Profile().IsCanDelete) return;
-  if (!api::HasConnectedConnection(Shell().Info().Pool())) {
+  if (!ServerConnected(Shell().Info())) {
     ShowNote(U("网络尚未连接上"), kNoteError);
     return;
   }
@@ -460,13 +475,12 @@ void TForm_BR_Restore_Browser::DeleteSelected() {
   DeleteFileNode(tree, node);
 }
 
-bool TForm_BR_Restore_Browser::DeleteFileNode(QTreeWidget* tree, QTreeWidgetItem* node) {
+void TForm_BR_Restore_Browser::DeleteFileNode(QTreeWidget* tree, QTreeWidgetItem* node) {
   const bool file = IsFileNode(node);
   const QString question = U("确认要删除如下对象?") + "\r\n\r\n" +
                            (file ? U("文件:") : U("目录:")) +
                            QString::fromStdString(NodeServerPath(node));
   QTreeWidgetItem* parent = node->parent();
-  bool removed = false;
   if (Confirm(question)) {
     api::TStoreEntry entry;
     entry.ObjectName = node->text(0).toStdString();
@@ -474,63 +488,63 @@ bool TForm_BR_Restore_Browser::DeleteFileNode(QTreeWidget* tree, QTreeWidgetItem
     entry.ObjectKind = file ? 0 : 1;
     entry.ObjectSize = NodeSize(node);
     entry.ObjectDate = NodeDate(node);
-    const std::uint64_t generation = m_generation;
-    api::TApiStatus status;
-    {
-      TBusyScreen busy(this);
-      status = api::BrowerRemoveFileObject(Shell().Info().Pool(), m_viewUser,
-                                           StoreKindOfArea(m_area), entry);
-    }
-    if (generation != m_generation) return status.Ok();
-    removed = status.Ok();
-    if (removed) {
-      delete node;
-      ShowNote(U("对象删除成功!"), kNoteInformation);
-    } else {
-      ShowNote(U("对象删除失败!"), kNoteError);
-    }
+    TPublicInfo& info = Shell().Info();
+    const std::uint64_t generation = m_calls->Generation();
+    m_calls->RunCommand<api::TApiStatus>(
+        [&info, user = m_viewUser, kind = StoreKindOfArea(m_area), entry] {
+          return TStoreBrowser(info, user).RemoveFile(kind, entry);
+        },
+        [this, tree, generation, ref = TItemRef(node),
+         parentRef = TItemRef(parent)](api::TApiStatus& status) {
+          ShowNote(status.Ok() ? U("对象删除成功!") : U("对象删除失败!"),
+                   status.Ok() ? kNoteInformation : kNoteError);
+          if (generation != m_calls->Generation()) return;  // the tree was reset
+          if (QTreeWidgetItem* gone = ref.Get(); gone && status.Ok()) delete gone;
+          ReloadParent(tree, parentRef.Get());
+        });
+    return;
   }
-  // What the server holds now, whatever happened.
-  if (parent) {
-    tree->setCurrentItem(parent);
-    LoadFolder(tree, parent);
-  }
-  return removed;
+  ReloadParent(tree, parent);
 }
 
-bool TForm_BR_Restore_Browser::DeleteMailNode(QTreeWidgetItem* node) {
+void TForm_BR_Restore_Browser::ReloadParent(QTreeWidget* tree, QTreeWidgetItem* parent) {
+  // What the server holds now, whatever happened.
+  if (!parent) return;
+  tree->setCurrentItem(parent);
+  LoadFolder(tree, parent);
+}
+
+void TForm_BR_Restore_Browser::DeleteMailNode(QTreeWidgetItem* node) {
   const bool message = IsFileNode(node);
   QTreeWidgetItem* folderNode = message ? node->parent() : node;
   const QString question = U("确认要删除如下对象?") + "\r\n\r\n" +
                            (message ? U("文件:") : U("文件夹:")) + node->text(0);
-  if (!Confirm(question)) return false;
-  api::TMailFolderRef ref;
-  ref.UCode = m_viewUser;
-  ref.MCKindName = NodeTag(node).toStdString();
-  ref.MCFolder = MailID(folderNode, kRoleMailFolderID);
-  ref.MCFolderParentID = MailID(folderNode, kRoleMailParentID);
-  const std::uint64_t generation = m_generation;
-  api::TApiStatus status;
-  {
-    TBusyScreen busy(this);
-    status = message ? api::BrowerRemoveMCMessage(Shell().Info().Pool(), ref,
-                                                  node->text(0).toStdString(), NodeSize(node),
-                                                  NodeDate(node))
-                     : api::BrowerRemoveMCFolder(Shell().Info().Pool(), ref);
-  }
-  if (generation != m_generation) return status.Ok();
-  if (status.Ok()) {
-    delete node;
-    ShowNote(U("对象删除成功!"), kNoteInformation);
-  } else {
-    ShowNote(U("对象删除失败!"), kNoteError);
-  }
-  return status.Ok();
+  if (!Confirm(question)) return;
+  TStoreEntry file;
+  file.ObjectName = node->text(0).toStdString();
+  file.ObjectSize = NodeSize(node);
+  file.ObjectDate = NodeDate(node);
+  TPublicInfo& info = Shell().Info();
+  const std::uint64_t generation = m_calls->Generation();
+  m_calls->RunCommand<TServiceStatus>(
+      [&info, user = m_viewUser, message, kindName = NodeTag(node).toStdString(),
+       folderId = MailID(folderNode, kRoleMailFolderID),
+       parentId = MailID(folderNode, kRoleMailParentID), file] {
+        TStoreBrowser store(info, user);
+        return message ? store.RemoveMailMessage(kindName, folderId, parentId, file)
+                       : store.RemoveMailFolder(kindName, folderId, parentId);
+      },
+      [this, generation, node = TItemRef(node)](api::TApiStatus& status) {
+        ShowNote(status.Ok() ? U("对象删除成功!") : U("对象删除失败!"),
+                 status.Ok() ? kNoteInformation : kNoteError);
+        if (generation != m_calls->Generation()) return;  // the tree was reset
+        if (status.Ok()) delete node.Get();
+      });
 }
 
 void TForm_BR_Restore_Browser::Search() {
   TPublicInfo& info = Shell().Info();
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(U("网络尚未连接上"), kNoteError);
     return;
   }
@@ -557,14 +571,15 @@ void TForm_BR_Restore_Browser::Search() {
     }
   }
   m_results->clear();
-  const std::uint64_t generation = m_generation;
-  api::TApiResult<std::vector<api::TStoreEntry>> found;
-  {
-    TBusyScreen busy(this);
-    found = api::BrowerSeekFileObject(info.Pool(), q);
-  }
-  if (generation != m_generation || !found.Ok()) return;
-  for (const api::TStoreEntry& e : found.value) {
+  using TFound = api::TApiResult<std::vector<api::TStoreEntry>>;
+  m_calls->Run<TFound>([&info, q] { return TStoreBrowser(info, q.UCode).SearchFiles(q); },
+                       [this](TFound& found) {
+                         if (found.Ok()) ShowResults(found.value);
+                       });
+}
+
+void TForm_BR_Restore_Browser::ShowResults(const std::vector<api::TStoreEntry>& found) {
+  for (const api::TStoreEntry& e : found) {
     const auto place = ParseSeekFolder(e.ObjectFolder);
     if (!place) continue;  // no store this client restores from
     TServerNode result = NodeOf(e);
@@ -586,7 +601,8 @@ void TForm_BR_Restore_Browser::CollectFileArea(std::vector<TRestoreOrder>& order
   if (!order.Objects.empty()) orders.push_back(std::move(order));
 }
 
-void TForm_BR_Restore_Browser::CollectMailArea(std::vector<TRestoreOrder>& orders) {
+void TForm_BR_Restore_Browser::CollectMailArea(std::vector<TRestoreOrder>& orders,
+                                               std::vector<TWholeClient>& whole) {
   QTreeWidget* tree = m_trees[kAreaMail];
   for (int c = 0; c < tree->topLevelItemCount(); ++c) {
     QTreeWidgetItem* client = tree->topLevelItem(c);
@@ -596,14 +612,14 @@ void TForm_BR_Restore_Browser::CollectMailArea(std::vector<TRestoreOrder>& order
     order.TaskKind = kKindMailClient;
     order.MailKind = *kind;
     std::map<std::int64_t, std::int64_t> parents;
-    const bool whole = client->checkState(0) == Qt::Checked;
-    if (whole) {
-      // Every folder the store holds for this client, loaded or not.
-      const auto folders = api::BrowerShowMCObjectFolder(Shell().Info().Pool(), m_viewUser,
-                                                         NodeTag(client).toStdString());
-      for (const api::TStoreMailFolder& f : folders.value)
-        order.Mail.WholeFolders.emplace_back(QString::fromStdString(f.ObjectFolder).toLongLong(),
-                                             QString::fromStdString(f.ObjectName).toLongLong());
+    // A client ticked whole brings every folder the store holds for it,
+    // loaded or not: asked for when the restore starts.
+    const bool wholeClient = client->checkState(0) == Qt::Checked;
+    if (wholeClient) {
+      order.Mail.ParentOf = [](std::int64_t) { return std::int64_t{-1}; };
+      whole.push_back({orders.size(), NodeTag(client).toStdString()});
+      orders.push_back(std::move(order));
+      continue;
     }
     std::vector<QTreeWidgetItem*> stack;
     for (int i = 0; i < client->childCount(); ++i) stack.push_back(client->child(i));
@@ -611,7 +627,7 @@ void TForm_BR_Restore_Browser::CollectMailArea(std::vector<TRestoreOrder>& order
       QTreeWidgetItem* node = stack.back();
       stack.pop_back();
       for (int i = 0; i < node->childCount(); ++i) stack.push_back(node->child(i));
-      if (whole || node->checkState(0) != Qt::Checked) continue;
+      if (node->checkState(0) != Qt::Checked) continue;
       if (!IsFileNode(node)) {
         order.Mail.WholeFolders.emplace_back(MailID(node, kRoleMailParentID),
                                              MailID(node, kRoleMailFolderID));
@@ -663,11 +679,12 @@ void TForm_BR_Restore_Browser::CollectResults(std::vector<TRestoreOrder>& orders
   }
 }
 
-bool TForm_BR_Restore_Browser::CollectOrders(std::vector<TRestoreOrder>& orders) {
+bool TForm_BR_Restore_Browser::CollectOrders(std::vector<TRestoreOrder>& orders,
+                                             std::vector<TWholeClient>& whole) {
   if (m_area == kAreaSearch)
     CollectResults(orders);
   else if (m_area == kAreaMail)
-    CollectMailArea(orders);
+    CollectMailArea(orders, whole);
   else
     CollectFileArea(orders);
   for (TRestoreOrder& order : orders) order.ViewUser = m_viewUser;
@@ -680,13 +697,51 @@ void TForm_BR_Restore_Browser::RunRestore() {
   TPublicInfo& info = Shell().Info();
   const auto target = m_options->Check(info);
   if (!target) return;
+  // The orders, and the store they read, are fixed now: a later opening of
+  // this browser over another store changes nothing in them.
   std::vector<TRestoreOrder> orders;
-  {
-    TBusyScreen busy(this);  // a whole mail client asks the server for its folders
-    if (!CollectOrders(orders)) return;
-  }
+  std::vector<TWholeClient> whole;
+  if (!CollectOrders(orders, whole)) return;
   for (TRestoreOrder& order : orders) order.Target = *target;
-  m_started = StartRestores(info, orders);
+  using TListed = std::vector<api::TApiResult<std::vector<api::TStoreMailFolder>>>;
+  m_calls->RunCommand<TListed>(
+      [&info, user = m_viewUser, whole] {
+        TListed listed;
+        for (const TWholeClient& w : whole)
+          listed.push_back(TStoreBrowser(info, user).BrowseMailFolders(w.KindName));
+        return listed;
+      },
+      [this, orders = std::move(orders), whole](TListed& listed) mutable {
+        if (!AddWholeClients(orders, whole, listed)) return;
+        m_started = StartRestores(Shell().Info(), orders);
+      });
+}
+
+bool TForm_BR_Restore_Browser::AddWholeClients(
+    std::vector<TRestoreOrder>& orders, const std::vector<TWholeClient>& whole,
+    const std::vector<api::TApiResult<std::vector<api::TStoreMailFolder>>>& listed) {
+  std::vector<bool> dropped(orders.size(), false);
+  for (std::size_t i = 0; i < whole.size() && i < listed.size(); ++i) {
+    TRestoreOrder& order = orders[whole[i].Order];
+    if (!listed[i].Ok()) {
+      // Never a restore that silently leaves a ticked client out.
+      ShowNote(U("读取邮件客户端[") + QString::fromStdString(whole[i].KindName) +
+                   U("]的文件夹失败,未能恢复!"),
+               kNoteError);
+      dropped[whole[i].Order] = true;
+      continue;
+    }
+    for (const api::TStoreMailFolder& f : listed[i].value)
+      order.Mail.WholeFolders.emplace_back(QString::fromStdString(f.ObjectFolder).toLongLong(),
+                                           QString::fromStdString(f.ObjectName).toLongLong());
+    if (order.Mail.WholeFolders.empty()) dropped[whole[i].Order] = true;
+  }
+  std::vector<TRestoreOrder> kept;
+  for (std::size_t i = 0; i < orders.size(); ++i)
+    if (!dropped[i]) kept.push_back(std::move(orders[i]));
+  orders = std::move(kept);
+  if (orders.empty()) ShowNote(U("恢复目标为空!"), kNoteError);
+  return !orders.empty();
 }
 
 }  // namespace solvane

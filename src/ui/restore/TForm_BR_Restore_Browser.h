@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/BrowseApi.h"
 #include "client/RestoreTask.h"
 #include "ui/shell/QorWithUIDynamicForm.h"
 
@@ -28,6 +29,7 @@ class QTreeWidgetItem;
 namespace solvane {
 
 class TRestoreOptionsPage;
+class TScreenCalls;
 
 class TForm_BR_Restore_Browser : public TQorEmbeddedScreen {
   Q_OBJECT
@@ -99,16 +101,31 @@ class TForm_BR_Restore_Browser : public TQorEmbeddedScreen {
   QTreeWidget* NewTree(const QString& name);
   void ResetTree(int area);
   void LoadMailFolder(QTreeWidgetItem* node);
+  void ShowMailListing(QTreeWidgetItem* node, bool messages,
+                       const api::TApiResult<std::vector<api::TStoreMailFolder>>& folders,
+                       const api::TApiResult<std::vector<api::TStoreMailMessage>>& listed);
+  void ShowResults(const std::vector<api::TStoreEntry>& found);
+  void ReloadParent(QTreeWidget* tree, QTreeWidgetItem* parent);
   void Expanded(QTreeWidgetItem* node);
   void UpdateButtons();
   QTreeWidget* CurrentTree() const;
-  bool DeleteMailNode(QTreeWidgetItem* node);
-  bool DeleteFileNode(QTreeWidget* tree, QTreeWidgetItem* node);
+  void DeleteMailNode(QTreeWidgetItem* node);
+  void DeleteFileNode(QTreeWidget* tree, QTreeWidgetItem* node);
+  // A mail client ticked whole: its order's folders come from the server.
+  struct TWholeClient {
+    std::size_t Order = 0;
+    std::string KindName;
+  };
   // The restores the checked nodes of the current area ask for; false
   // (after telling the user) when nothing is checked.
-  bool CollectOrders(std::vector<TRestoreOrder>& orders);
+  bool CollectOrders(std::vector<TRestoreOrder>& orders, std::vector<TWholeClient>& whole);
   void CollectFileArea(std::vector<TRestoreOrder>& orders);
-  void CollectMailArea(std::vector<TRestoreOrder>& orders);
+  void CollectMailArea(std::vector<TRestoreOrder>& orders, std::vector<TWholeClient>& whole);
+  // The folders of the clients ticked whole into their orders; an order
+  // whose listing failed is dropped with a note. False when none is left.
+  bool AddWholeClients(
+      std::vector<TRestoreOrder>& orders, const std::vector<TWholeClient>& whole,
+      const std::vector<api::TApiResult<std::vector<api::TStoreMailFolder>>>& listed);
   void CollectResults(std::vector<TRestoreOrder>& orders);
   bool ExplainRefusal(const TRestoreMade& made);
 
@@ -116,7 +133,6 @@ class TForm_BR_Restore_Browser : public TQorEmbeddedScreen {
   bool m_readOnly = false;
   int m_area = kAreaBackup;
   int m_entry = kEntryBackup;
-  std::uint64_t m_generation = 0;  // bumped by every reset of the trees
   bool m_loading = false;          // expansion signals of our own loading
   std::vector<TTaskObjectPtr> m_started;
 
@@ -144,6 +160,7 @@ class TForm_BR_Restore_Browser : public TQorEmbeddedScreen {
   QPushButton* m_back = nullptr;
   QPushButton* m_next = nullptr;
   QPushButton* m_run = nullptr;
+  TScreenCalls* m_calls = nullptr;
 };
 
 }  // namespace solvane

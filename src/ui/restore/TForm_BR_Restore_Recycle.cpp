@@ -10,13 +10,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "api/BrowseApi.h"
+#include "client/StoreBrowser.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/INoteSink.h"
 #include "tasks/Unit_Handler_Define.h"
 #include "ui/restore/ServerTreeParts.h"
 #include "ui/shell/QorWithUIDialogs.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/UiShell.h"
 
 namespace solvane {
@@ -31,7 +32,7 @@ constexpr int kRoleAbsolute = Qt::UserRole + 21;
 }  // namespace
 
 TForm_BR_Restore_Recycle::TForm_BR_Restore_Recycle(TUiShell& shell, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent) {
+    : TQorEmbeddedScreen(shell, parent), m_calls(new TScreenCalls(this)) {
   setObjectName("RecycleBin");
   auto* layout = new QVBoxLayout(this);
   auto* title = new QLabel(U("回 收 站 管 理"), this);
@@ -96,24 +97,23 @@ void TForm_BR_Restore_Recycle::Refresh() {
     ShowNote(U("请选择具体区域!"), kNoteWarning);
     return;
   }
-  ++m_generation;
+  m_calls->MoveOn();
   m_list->clear();
   TPublicInfo& info = Shell().Info();
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(U("网络尚未连接上"), kNoteError);
     UpdateButtons();
     return;
   }
-  const std::uint64_t generation = m_generation;
-  api::TApiResult<std::vector<api::TTrashEntry>> listed;
-  {
-    // Always the signed-in user's own bin, also while the browser shows
-    // another user's store.
-    TBusyScreen busy(this);
-    listed = api::BrowerShowTrashObject(info.Pool(), info.UserCode(), kind);
-  }
-  if (generation != m_generation) return;
-  for (const api::TTrashEntry& e : listed.value) {
+  using TListed = TServiceResult<std::vector<TTrashEntry>>;
+  // Always the signed-in user's own bin, also while the browser shows
+  // another user's store.
+  m_calls->Run<TListed>([&info, kind] { return TStoreBrowser(info).BrowseBin(kind); },
+                        [this](TListed& listed) { ShowBin(listed.value); });
+}
+
+void TForm_BR_Restore_Recycle::ShowBin(const std::vector<TTrashEntry>& entries) {
+  for (const TTrashEntry& e : entries) {
     auto* node = new QTreeWidgetItem(m_list);
     const bool file = e.ObjectKind == 0;
     node->setText(0, QString::fromStdString(e.ObjectName));
@@ -133,18 +133,18 @@ void TForm_BR_Restore_Recycle::Refresh() {
   UpdateButtons();
 }
 
-bool TForm_BR_Restore_Recycle::Act(bool remove) {
+void TForm_BR_Restore_Recycle::Act(bool remove) {
   QTreeWidgetItem* node = m_list->currentItem();
   if (!node) {
     ShowNote(U("删除对象为空或无效!"), kNoteError);
-    return false;
+    return;
   }
   TPublicInfo& info = Shell().Info();
-  if (!api::HasConnectedConnection(info.Pool())) {
+  if (!ServerConnected(info)) {
     ShowNote(U("网络尚未连接上"), kNoteError);
-    return false;
+    return;
   }
-  api::TTrashEntry entry;
+  TTrashEntry entry;
   entry.ObjectName = node->text(0).toStdString();
   entry.ObjectKind = node->data(0, kRoleEntryKind).toLongLong();
   // 64-bit and exact: among deletions of one path the server picks by
@@ -155,31 +155,27 @@ bool TForm_BR_Restore_Recycle::Act(bool remove) {
   if (remove) {
     const QString question = U("确认要删除如下对象?") + "\r\n\r\n" +
                              (entry.ObjectKind == 0 ? U("文件:") : U("目录:")) + node->text(0);
-    if (!Confirm(question)) return false;
+    if (!Confirm(question)) return;
   }
-  const api::TCaller from{info.UserCode(), info.LocalIPAddress(), info.LocalMacAddress()};
-  const std::uint64_t generation = m_generation;
-  api::TApiStatus status;
-  {
-    TBusyScreen busy(this);
-    status = remove ? api::BrowerRemoveTrashObject(info.Pool(), from, info.UserCode(),
-                                                   TaskKind(), entry)
-                    : api::BrowerRevertTrashObject(info.Pool(), from, info.UserCode(),
-                                                   TaskKind(), entry);
-  }
-  if (!status.Ok()) {
-    ShowNote(remove ? U("对象删除失败!") : U("对象还原失败!"), kNoteError);
-    return false;
-  }
-  if (generation == m_generation) delete node;
-  ShowNote(remove ? U("对象删除成功!") : U("对象还原成功!"), kNoteInformation);
-  UpdateButtons();
-  return true;
+  const std::uint64_t generation = m_calls->Generation();
+  m_calls->RunCommand<TServiceStatus>(
+      [&info, remove, kind = TaskKind(), entry] {
+        TStoreBrowser bin(info);
+        return remove ? bin.PurgeFromBin(kind, entry) : bin.RestoreFromBin(kind, entry);
+      },
+      [this, remove, generation, ref = TItemRef(node)](TServiceStatus& status) {
+        if (!status.Ok()) {
+          ShowNote(remove ? U("对象删除失败!") : U("对象还原失败!"), kNoteError);
+          return;
+        }
+        if (generation == m_calls->Generation()) delete ref.Get();
+        ShowNote(remove ? U("对象删除成功!") : U("对象还原成功!"), kNoteInformation);
+        UpdateButtons();
+        if (remove) Refresh();
+      });
 }
 
-void TForm_BR_Restore_Recycle::DeleteSelected() {
-  if (Act(true)) Refresh();
-}
+void TForm_BR_Restore_Recycle::DeleteSelected() { Act(true); }
 
 void TForm_BR_Restore_Recycle::RevertSelected() { Act(false); }
 

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include <vector>
+
+#include "client/ServiceTypes.h"
 #include "ui/shell/QorWithUIDynamicForm.h"
 
 class QComboBox;
@@ -12,6 +15,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace solvane {
+
+class TScreenCalls;
 
 class TForm_BR_Restore_Recycle : public TQorEmbeddedScreen {
   Q_OBJECT
@@ -36,14 +41,16 @@ class TForm_BR_Restore_Recycle : public TQorEmbeddedScreen {
   int TaskKind() const;
   void UpdateButtons();
   // "RemoveTrashObject" or "RevertTrashObject" of the selected node.
-  bool Act(bool remove);
+  // Purges (remove) or puts back the selected entry.
+  void Act(bool remove);
+  void ShowBin(const std::vector<TTrashEntry>& entries);
 
   QComboBox* m_areaSelector = nullptr;
   QTreeWidget* m_list = nullptr;
   QPushButton* m_refresh = nullptr;
   QPushButton* m_delete = nullptr;
   QPushButton* m_revert = nullptr;
-  std::uint64_t m_generation = 0;
+  TScreenCalls* m_calls;
 };
 
 }  // namespace solvane

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "api/LogApi.h"
+#include "client/StoreBrowser.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/INoteSink.h"
 #include "session/Unit_LocalHelpers.h"
@@ -21,6 +22,7 @@
 #include "ui/restore/RunObjectTree.h"
 #include "ui/restore/ServerTreeParts.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/UiShell.h"
 
 namespace solvane {
@@ -39,21 +41,20 @@ std::string WithoutTrailingSlashes(std::string path) {
 }
 
 // The ticked files of a run: a ticked folder brings every file the run
-// logged in it (loaded now when it was not opened).
-std::vector<TRunObjectChoice> TickedFiles(TRunObjectTree& tree) {
+// logged in it, asked for now (on a worker).
+std::vector<TRunObjectChoice> TickedFiles(TPublicInfo& info, std::int32_t taskId,
+                                          std::uint32_t sessionId,
+                                          const std::vector<TRunObjectChoice>& ticked) {
   std::vector<TRunObjectChoice> files;
-  for (const TRunObjectChoice& c : tree.Checked()) {
+  for (const TRunObjectChoice& c : ticked) {
     if (!c.IsFolder) {
       files.push_back(c);
       continue;
     }
-    QTreeWidgetItem* folder = tree.FindFolder(c.Folder);
-    if (!folder || !tree.LoadFiles(folder)) continue;
-    for (int i = 0; i < folder->childCount(); ++i) {
-      QTreeWidgetItem* file = folder->child(i);
-      files.push_back({c.Folder, false, file->text(0).toStdString(),
-                       TRunObjectTree::FileSize(file), TRunObjectTree::FileDate(file)});
-    }
+    const auto listed = TRunObjectTree::ListFiles(info, taskId, sessionId, c.Folder);
+    if (!listed) continue;
+    for (const api::TRunLogObject& file : listed.value)
+      files.push_back({c.Folder, false, file.ObjectName, file.ObjectSize, file.ObjectDate});
   }
   return files;
 }
@@ -61,7 +62,7 @@ std::vector<TRunObjectChoice> TickedFiles(TRunObjectTree& tree) {
 }  // namespace
 
 TForm_BR_Restore_TaskHistory::TForm_BR_Restore_TaskHistory(TUiShell& shell, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent) {
+    : TQorEmbeddedScreen(shell, parent), m_calls(new TScreenCalls(this)) {
   setObjectName("RestoreTaskHistory");
   auto* layout = new QVBoxLayout(this);
   auto* title = new QLabel(U("按 任 务 恢 复"), this);
@@ -99,7 +100,7 @@ TForm_BR_Restore_TaskHistory::TForm_BR_Restore_TaskHistory(TUiShell& shell, QWid
   runsLayout->addWidget(m_runs, 1);
   m_pages->addWidget(runsPage);
 
-  m_objects = new TRunObjectTree(shell.Info(), this);
+  m_objects = new TRunObjectTree(shell.Info(), *m_calls, this);
   m_objects->setObjectName("RunObjects");
   m_objects->SetCheckable(true);
   m_pages->addWidget(m_objects);
@@ -142,28 +143,27 @@ void TForm_BR_Restore_TaskHistory::ShowPage(int page) {
 }
 
 void TForm_BR_Restore_TaskHistory::FindRuns() {
-  m_find->setEnabled(false);
+  m_calls->MoveOn();
   m_runs->clear();
   TPublicInfo& info = Shell().Info();
-  if (api::HasConnectedConnection(info.Pool())) {
-    api::TApiResult<std::vector<api::TRunLogRow>> rows;
-    {
-      TBusyScreen busy(this);
-      rows = api::LogTaskLogSelect(info.Pool(), info.UserCode(),
-                                   PackedOf(m_startDate->date().startOfDay()),
-                                   PackedOf(QDateTime(m_endDate->date(), QTime(23, 59, 59))));
-    }
-    for (const api::TRunLogRow& r : rows.value) {
-      auto* row = new QTreeWidgetItem(m_runs);
-      row->setText(0, QString::fromStdString(r.TaskName));
-      row->setText(1, QString::fromStdString(TaskKindName(static_cast<int>(r.TaskKind))));
-      row->setText(2, PackedDateText(r.SessionID));
-      row->setData(0, kRoleTaskID, r.TaskID);
-      row->setData(0, kRoleSessionID, static_cast<qlonglong>(r.SessionID));
-      row->setData(0, kRoleKind, static_cast<qlonglong>(r.TaskKind));
-    }
-  }
-  m_find->setEnabled(true);
+  if (!ServerConnected(info)) return;
+  using TRows = api::TApiResult<std::vector<api::TRunLogRow>>;
+  m_calls->Run<TRows>(
+      [&info, from = PackedOf(m_startDate->date().startOfDay()),
+       to = PackedOf(QDateTime(m_endDate->date(), QTime(23, 59, 59)))] {
+        return TStoreBrowser(info).Runs(from, to);
+      },
+      [this](TRows& rows) {
+        for (const api::TRunLogRow& r : rows.value) {
+          auto* row = new QTreeWidgetItem(m_runs);
+          row->setText(0, QString::fromStdString(r.TaskName));
+          row->setText(1, QString::fromStdString(TaskKindName(static_cast<int>(r.TaskKind))));
+          row->setText(2, PackedDateText(r.SessionID));
+          row->setData(0, kRoleTaskID, r.TaskID);
+          row->setData(0, kRoleSessionID, static_cast<qlonglong>(r.SessionID));
+          row->setData(0, kRoleKind, static_cast<qlonglong>(r.TaskKind));
+        }
+      });
 }
 
 bool TForm_BR_Restore_TaskHistory::LoadRunFolders() {
@@ -172,12 +172,11 @@ bool TForm_BR_Restore_TaskHistory::LoadRunFolders() {
     ShowNote(U("还没选中任务!"), kNoteWarning);
     return false;
   }
-  if (!api::HasConnectedConnection(Shell().Info().Pool())) {
+  if (!ServerConnected(Shell().Info())) {
     ShowNote(U("网络未连接,请检查!"), kNoteError);
     return false;
   }
   m_runKind = row->data(0, kRoleKind).toInt();
-  TBusyScreen busy(this);
   m_objects->LoadRun(row->data(0, kRoleTaskID).toInt(),
                      static_cast<std::uint32_t>(row->data(0, kRoleSessionID).toLongLong()));
   return true;
@@ -195,14 +194,11 @@ void TForm_BR_Restore_TaskHistory::Back() {
   if (Page() > kPageRuns) ShowPage(Page() - 1);
 }
 
-bool TForm_BR_Restore_TaskHistory::CollectOrder(TRestoreOrder& order) {
-  order.TaskKind = m_runKind;
-  std::vector<TRunObjectChoice> files;
-  {
-    TBusyScreen busy(this);  // a ticked folder that was not opened asks for its files
-    files = TickedFiles(*m_objects);
-  }
-  if (m_runKind == kKindMailClient) {
+bool TForm_BR_Restore_TaskHistory::CollectOrder(int runKind,
+                                                const std::vector<TRunObjectChoice>& files,
+                                                TRestoreOrder& order) {
+  order.TaskKind = runKind;
+  if (runKind == kKindMailClient) {
     // A mail run logged message files in "/<client>/<ParentID>/".
     std::map<std::int64_t, std::int64_t> parents;
     for (const TRunObjectChoice& f : files) {
@@ -221,7 +217,7 @@ bool TForm_BR_Restore_TaskHistory::CollectOrder(TRestoreOrder& order) {
     };
     return !order.Mail.Messages.empty();
   }
-  if (m_runKind != kKindFileBackup && m_runKind != kKindFileSync) return false;
+  if (runKind != kKindFileBackup && runKind != kKindFileSync) return false;
   for (const TRunObjectChoice& f : files)
     order.Objects.push_back(
         {JoinPath(ToSlashes(f.Folder), f.Name), false, f.Size, f.Date, -1});
@@ -233,16 +229,22 @@ void TForm_BR_Restore_TaskHistory::RunRestore() {
   TPublicInfo& info = Shell().Info();
   const auto target = m_options->Check(info);
   if (!target) return;
-  TRestoreOrder order;
-  if (!CollectOrder(order)) {
-    ShowNote(U("恢复目标为空!"), kNoteError);
-    return;
-  }
-  order.Target = *target;
-  m_started = StartRestores(info, {order});
-  if (m_started.empty()) return;
-  ShowPage(kPageRuns);
-  Opening();
+  // The choice is read now: what the worker asks the server for is fixed.
+  m_calls->Run<std::vector<TRunObjectChoice>>(
+      [&info, taskId = m_objects->TaskID(), sessionId = m_objects->SessionID(),
+       ticked = m_objects->Checked()] { return TickedFiles(info, taskId, sessionId, ticked); },
+      [this, runKind = m_runKind, target = *target](std::vector<TRunObjectChoice>& files) {
+        TRestoreOrder order;
+        if (!CollectOrder(runKind, files, order)) {
+          ShowNote(U("恢复目标为空!"), kNoteError);
+          return;
+        }
+        order.Target = target;
+        m_started = StartRestores(Shell().Info(), {order});
+        if (m_started.empty()) return;
+        ShowPage(kPageRuns);
+        Opening();
+      });
 }
 
 }  // namespace solvane

@@ -18,6 +18,8 @@ namespace solvane {
 
 class TRestoreOptionsPage;
 class TRunObjectTree;
+class TScreenCalls;
+struct TRunObjectChoice;
 
 class TForm_BR_Restore_TaskHistory : public TQorEmbeddedScreen {
   Q_OBJECT
@@ -48,8 +50,10 @@ class TForm_BR_Restore_TaskHistory : public TQorEmbeddedScreen {
  private:
   void ShowPage(int page);
   bool LoadRunFolders();
-  // The restore the ticked nodes ask for; false when nothing results.
-  bool CollectOrder(TRestoreOrder& order);
+  // The restore the ticked files of a run of runKind ask for; false when
+  // nothing results.
+  static bool CollectOrder(int runKind, const std::vector<TRunObjectChoice>& files,
+                           TRestoreOrder& order);
 
   QStackedWidget* m_pages = nullptr;
   QDateEdit* m_startDate = nullptr;
@@ -63,6 +67,7 @@ class TForm_BR_Restore_TaskHistory : public TQorEmbeddedScreen {
   QPushButton* m_run = nullptr;
   int m_runKind = 0;  // of the run whose objects are shown
   std::vector<TTaskObjectPtr> m_started;
+  TScreenCalls* m_calls;
 };
 
 }  // namespace solvane

@@ -1,6 +1,7 @@
 #include "UiStoredFile.h"
 
 #include "ServerProcess.h"
+#include "UiTestSupport.h"
 
 namespace solvane::testing {
 
@@ -44,6 +45,37 @@ bool StoreFile(const TServerProcess& server, const std::string& user, const std:
     if (!client.CallOk(uploadRequest, part)) return false;
   }
   return true;
+}
+
+bool StoreObject(const TServerProcess& server, const std::string& user, const std::string& kind,
+                 const std::string& folder, const std::string& name, const std::string& content,
+                 const std::string& objectData, const std::string& cargo) {
+  TTestClient client;
+  const std::string password = user == TUiTestEnv::kUser ? TUiTestEnv::kPassword : "pw";
+  if (!client.Connect(server.Port()) || !client.Login(user, password)) return false;
+  const std::vector<std::pair<std::string, std::string>> fields = {
+      {"UCode", user},
+      {"TaskID", "946164070"},
+      {"TaskKind", kind},
+      {"ObjectName", name},
+      {"ObjectFolder", folder},
+      {"ObjectData", objectData},
+      {"ObjectCargo", cargo},
+      {"ObjectCargo2", ""},
+      {"ObjectSize", std::to_string(content.size())},
+      {"ObjectDate", "1500000000"}};
+  auto check = fields;
+  check.insert(check.end(), {{"ObjectID", "1"}, {"Position", "0"}, {"Action", "0"}});
+  TQorPack checkRequest = MakeRequest("TUpDown.Check", check);
+  if (!client.CallOk(checkRequest)) return false;
+  auto upload = fields;
+  upload.insert(upload.end(), {{"SessionID", "946164071"},
+                               {"SegmentCount", "1"},
+                               {"SegmentOrder", "1"},
+                               {"Source_Offset", "0"},
+                               {"Source_Size", std::to_string(content.size())}});
+  TQorPack uploadRequest = MakeRequest("TUpDown.UpLoad", upload);
+  return client.CallOk(uploadRequest, content);
 }
 
 bool CanSignIn(const TServerProcess& server, const std::string& user, const std::string& password) {

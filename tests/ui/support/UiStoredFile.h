@@ -1,6 +1,5 @@
 #pragma once
-// Puts a small file into a user's backup store on the test server, so that
-// the user's used space is not zero.
+// Puts files and objects into users' stores on the test server.
 
 #include <string>
 
@@ -12,6 +11,13 @@ class TServerProcess;
 // True when the server took it.
 bool StoreFile(const TServerProcess& server, const std::string& user, const std::string& password,
                const std::string& name, const std::string& content);
+
+// One object of task kind kind put into user's store (signed in with
+// "secret1" for the test user, else "pw") the way the transfer engine
+// sends it. True when the server took it.
+bool StoreObject(const TServerProcess& server, const std::string& user, const std::string& kind,
+                 const std::string& folder, const std::string& name, const std::string& content,
+                 const std::string& objectData = "-1", const std::string& cargo = "");
 
 // True when the server accepts user with password.
 bool CanSignIn(const TServerProcess& server, const std::string& user, const std::string& password);

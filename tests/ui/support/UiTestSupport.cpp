@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "ui/shell/ScreenCall.h"
 
 namespace solvane::testing {
 
@@ -27,6 +28,8 @@ TUiTestEnv::TUiTestEnv() {
 }
 
 TUiTestEnv::~TUiTestEnv() {
+  // Screens' calls still on their way use the shared state.
+  TScreenCalls::WaitForAll();
   m_info.reset();
   std::error_code ignored;
   std::filesystem::remove_all(m_scratch, ignored);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <thread>
 
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
 #include "client/ShareAreaService.h"
 #include "client/Unit_Login.h"
@@ -29,7 +30,6 @@
 #include "ui/shell/QorWithUIMsnMsg.h"
 #include "ui/shell/TForm_Main.h"
 #include "ui/shell/UiShell.h"
-#include "wire/QorWithUiPump.h"
 
 using namespace solvane;
 using namespace solvane::testing;
@@ -99,8 +99,6 @@ int main(int argc, char** argv) {
   Permission(server, "bob", "ann", "交接工作需要", true);
   Permission(server, "carl", "ann", "请求查看项目备份\x02谢谢", false);
 
-  SetUiThread(std::this_thread::get_id());
-  SetUiPump([] { QCoreApplication::processEvents(); });
   TSettings s = env.Info().Settings();
   s.IsSavedUserInfo = true;  // signs in at the first showing
   env.Info().SetSettings(s);
@@ -128,9 +126,11 @@ int main(int argc, char** argv) {
       window.ShowSection(2);
       QWidget* toGrab = &window;
       auto* share = shell.Screens().Screen<TForm_BR_ShareArea>();
+      Settle(share);
       if (what == "share-files") {
         share->FolderTree()->setCurrentItem(share->FindNode(1));
         share->Button("OpenFolder")->click();
+        Settle(share);
       } else if (what == "folder-dialog") {
         share->FolderTree()->setCurrentItem(share->FindNode(1));
         auto* dialog = new TForm_BR_ShareArea_FolderInfo(
@@ -160,7 +160,5 @@ int main(int argc, char** argv) {
     CloseAllNotes();
     Logout(env.Info());
   }
-  SetUiPump({});
-  SetUiThread({});
   return result;
 }

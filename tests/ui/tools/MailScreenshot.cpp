@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "MailStoreFixture.h"
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
 #include "client/FileTaskSaving.h"
 #include "client/MailSelection.h"
@@ -71,9 +72,11 @@ int main(int argc, char** argv) {
     TForm_BR_MCBackup screen(shell);
     screen.resize(1000, 620);
     screen.show();
+    Settle(&screen);
     TMailPicker& picker = *screen.Picker();
     picker.FolderNode(1005)->setCheckState(0, Qt::Checked);
     picker.Tree()->setCurrentItem(picker.FolderNode(kFoxInboxID));
+    Settle(&screen);
     picker.List()->topLevelItem(0)->setCheckState(0, Qt::Checked);
     picker.List()->topLevelItem(3)->setCheckState(0, Qt::Checked);
     ok &= Save(screen, out + "/mail-backup.png");
@@ -92,9 +95,11 @@ int main(int argc, char** argv) {
   {
     TForm_BR_TaskList_MCBackup dialog(shell, taskId);
     dialog.show();
+    Settle(&dialog);
     ok &= Save(dialog, out + "/mail-task-property-basic.png");
     dialog.Pages()->setCurrentIndex(1);
     dialog.Picker()->Tree()->setCurrentItem(dialog.Picker()->FolderNode(kFoxInboxID));
+    Settle(&dialog);
     ok &= Save(dialog, out + "/mail-task-property-content.png");
   }
   return ok ? 0 : 1;

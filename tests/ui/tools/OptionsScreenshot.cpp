@@ -18,7 +18,6 @@
 #include "ui/shell/TForm_Tool_ChangePwd.h"
 #include "ui/shell/TForm_Tool_HelpCenter.h"
 #include "ui/shell/UiShell.h"
-#include "wire/QorWithUiPump.h"
 
 using namespace solvane;
 using namespace solvane::testing;
@@ -46,8 +45,6 @@ int main(int argc, char** argv) {
   s.Pacing = TPacing::Standard;
   env.Info().SetSettings(s);
 
-  SetUiThread(std::this_thread::get_id());
-  SetUiPump([] { QCoreApplication::processEvents(); });
   int result = 1;
   {
     TUiShell shell(env.Info());
@@ -69,7 +66,5 @@ int main(int argc, char** argv) {
     app.exec();
     CloseAllNotes();
   }
-  SetUiPump({});
-  SetUiThread({});
   return result;
 }

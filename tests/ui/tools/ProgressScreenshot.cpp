@@ -21,6 +21,7 @@
 #include <fstream>
 #include <thread>
 
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
 #include "client/TaskMakers.h"
 #include "client/Unit_PublicInfo.h"
@@ -29,7 +30,6 @@
 #include "ui/shell/QorWithUIMsnMsg.h"
 #include "ui/shell/TForm_Main.h"
 #include "ui/shell/UiShell.h"
-#include "wire/QorWithUiPump.h"
 
 using namespace solvane;
 using namespace solvane::testing;
@@ -77,8 +77,6 @@ int main(int argc, char** argv) {
   const fs::path small = MakeFiles(scratch / "文档", 2, 3, 3000);
   const fs::path large = MakeFiles(scratch / "资料", 6, 100, 120000);
 
-  SetUiThread(std::this_thread::get_id());
-  SetUiPump([] { QCoreApplication::processEvents(); });
   int result = 1;
   {
     TUiShell shell(env.Info());
@@ -105,13 +103,15 @@ int main(int argc, char** argv) {
         window.findChild<QPushButton*>("LinkTaskReport")->click();
         auto* report = shell.Screens().Screen<TForm_BR_TaskReport>();
         report->FindRuns();
-        QCoreApplication::processEvents();
+        Settle(report);
         ok = ok && Save(window, out / "task-report-list.png");
         report->RunList()->setCurrentItem(report->RunList()->topLevelItem(0));  // the failed file
         report->ShowDetails();
+        Settle(report);
         report->ObjectPages()->setCurrentIndex(1);
         if (QTreeWidgetItem* folder = report->ObjectTree()->topLevelItem(0))
           folder->setExpanded(true);
+        Settle(report);
         QTimer::singleShot(500, &window, [&, ok] {
           result = ok && Save(window, out / "task-report-details.png") ? 0 : 1;
           QCoreApplication::exit(0);
@@ -124,7 +124,5 @@ int main(int argc, char** argv) {
     app.exec();
     CloseAllNotes();
   }
-  SetUiPump({});
-  SetUiThread({});
   return result;
 }

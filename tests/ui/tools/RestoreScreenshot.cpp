@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
 #include "client/RestoreTask.h"
 #include "client/Unit_PublicInfo.h"
@@ -27,7 +28,6 @@
 #include "ui/shell/QorWithUIMsnMsg.h"
 #include "ui/shell/TForm_Main.h"
 #include "ui/shell/UiShell.h"
-#include "wire/QorWithUiPump.h"
 
 using namespace solvane;
 using namespace solvane::testing;
@@ -48,6 +48,7 @@ void ExpandAll(QTreeWidget* tree) {
     work.pop_back();
     if (!node) continue;
     node->setExpanded(true);
+    Settle(tree->window());
     for (int i = 0; i < node->childCount(); ++i) work.push_back(node->child(i));
   }
 }
@@ -71,8 +72,6 @@ int main(int argc, char** argv) {
   for (const char* name : {"季度报告.docx", "预算表.xlsx", "合同/租赁合同.pdf"})
     std::ofstream(docs / name) << std::string(48000, 'x');
 
-  SetUiThread(std::this_thread::get_id());
-  SetUiPump([] { QCoreApplication::processEvents(); });
   int result = 1;
   {
     TUiShell shell(env.Info());
@@ -93,6 +92,7 @@ int main(int argc, char** argv) {
       browser->SelectEntry(TForm_BR_Restore_Browser::kEntrySearch);
       browser->SearchName()->setText(".docx");
       browser->Search();
+      Settle(browser);
       ok = Save(window, out / "restore-browser-search.png") && ok;
       browser->Next();
       ok = Save(window, out / "restore-browser-options.png") && ok;
@@ -100,14 +100,18 @@ int main(int argc, char** argv) {
           shell.Screens().Embed<TForm_BR_Restore_TaskHistory>(shell.ContentPanel(), false);
       history->Opening();
       history->FindRuns();
+      Settle(history);
       if (history->Runs()->topLevelItemCount() > 0)
         history->Runs()->setCurrentItem(history->Runs()->topLevelItem(0));
       ok = Save(window, out / "restore-history-runs.png") && ok;
       history->Next();
+      Settle(history);
       if (QTreeWidgetItem* folder = history->Objects()->topLevelItem(0)) folder->setExpanded(true);
+      Settle(history);
       ok = Save(window, out / "restore-history-objects.png") && ok;
       auto* bin = shell.Screens().Embed<TForm_BR_Restore_Recycle>(shell.ContentPanel(), false);
       bin->Opening();
+      Settle(bin);
       ok = Save(window, out / "restore-recycle-bin.png") && ok;
       result = ok ? 0 : 1;
       QCoreApplication::exit(0);
@@ -118,7 +122,5 @@ int main(int argc, char** argv) {
     app.exec();
     CloseAllNotes();
   }
-  SetUiPump({});
-  SetUiThread({});
   return result;
 }

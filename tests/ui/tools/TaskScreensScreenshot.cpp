@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "ShellReveal.h"
 #include "UiTestSupport.h"
 #include "ui/backup/SchedulePanel.h"
 #include "ui/backup/ShellViews.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     backup.resize(1000, 620);
     backup.show();
     TShellTree& tree = *backup.Tree();
-    tree.Reveal(tree.Desktop()->child(0), home + QString::fromUtf8("/文档"));
+    Reveal(tree, tree.Desktop()->child(0), home + QString::fromUtf8("/文档"));
     ok = QTest::qWaitFor([&] { return !backup.List()->IsLoading(); }) && ok;
     for (const char* name : {"季度报告.docx", "预算.xlsx"}) {
       QTreeWidgetItem* item = backup.List()->ItemByName(QString::fromUtf8(name));
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     TForm_BR_FileSync sync(shell);
     sync.resize(1000, 620);
     sync.show();
-    sync.Tree()->Reveal(sync.Tree()->Desktop()->child(0), home + QString::fromUtf8("/图片"));
+    Reveal(*sync.Tree(), sync.Tree()->Desktop()->child(0), home + QString::fromUtf8("/图片"));
     ok &= Save(sync, out + "/folder-sync.png");
   }
   {

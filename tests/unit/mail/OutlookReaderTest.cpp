@@ -21,7 +21,6 @@
 #include "mail/QorWithMCOutlook.h"
 #include "mail/QorWithMCService.h"
 #include "platform/MemoryRegistry.h"
-#include "wire/QorWithUiPump.h"
 
 namespace solvane {
 namespace {
@@ -139,33 +138,14 @@ TEST_F(OutlookReader, SubfolderWhoseIdentifierIsTakenIsLeftOut) {
   EXPECT_TRUE(Listed(*reader, "B/1/1"));
 }
 
-// Installs a counting pump for the test's thread (as the GUI does for its
-// own) and removes it afterwards.
-class TCountingPump {
- public:
-  explicit TCountingPump(bool onThisThread) {
-    SetUiThread(onThisThread ? std::this_thread::get_id() : std::thread::id());
-    SetUiPump([this] { ++Calls; });
-  }
-  ~TCountingPump() {
-    SetUiPump(nullptr);
-    SetUiThread(std::thread::id());
-  }
-  int Calls = 0;
-};
-
-TEST_F(OutlookReader, ListsItemsYieldingEveryTenOnTheUiThreadOnly) {
+TEST_F(OutlookReader, ListsItemsAndReadsALoadedFolderAgainOnlyWhenForced) {
   const TFakeRef inbox = m_outlook.AddFolder(m_outlook.AddStore("S"), "Inbox");
   const TFakeRef firstItem = m_outlook.AddItem(inbox, "m1");
   for (int i = 2; i <= 25; ++i) m_outlook.AddItem(inbox, "m" + std::to_string(i));
   const auto reader = Open();
   TQorMCFolderObject& folder = *reader->Folders.FindByID(101);
 
-  {
-    TCountingPump pump(true);
-    reader->ReadMessage(folder, false);
-    EXPECT_EQ(pump.Calls, 2);  // after items 10 and 20
-  }
+  reader->ReadMessage(folder, false);
   ASSERT_TRUE(folder.IsLoaded);
   ASSERT_EQ(folder.Messages.Count(), 25u);
   for (std::size_t i = 0; i < 25; ++i) {
@@ -185,14 +165,10 @@ TEST_F(OutlookReader, ListsItemsYieldingEveryTenOnTheUiThreadOnly) {
   EXPECT_EQ(first.Cargo, TFakeOutlook::EntryIDOf(firstItem));
 
   m_outlook.AddItem(inbox, "m26");
-  {
-    TCountingPump pump(false);  // a pump of another thread is never run here
-    reader->ReadMessage(folder, false);
-    EXPECT_EQ(folder.Messages.Count(), 25u);  // loaded: not read again
-    reader->ReadMessage(folder, true);
-    EXPECT_EQ(folder.Messages.Count(), 26u);
-    EXPECT_EQ(pump.Calls, 0);
-  }
+  reader->ReadMessage(folder, false);
+  EXPECT_EQ(folder.Messages.Count(), 25u);  // loaded: not read again
+  reader->ReadMessage(folder, true);
+  EXPECT_EQ(folder.Messages.Count(), 26u);
 }
 
 TEST_F(OutlookReader, StoreOrFolderOutlookNoLongerKnowsStaysNotLoaded) {

@@ -11,7 +11,6 @@
 #include "wire/QorWithNetTCPClient.h"
 #include "wire/QorWithPack.h"
 #include "wire/QorWithText.h"
-#include "wire/QorWithUiPump.h"
 
 namespace solvane {
 namespace {
@@ -353,32 +352,6 @@ TEST_F(CallChannelTest, BrokenReplyStreamDisconnects) {
     for (int i = 0; i < 500 && m_client.Connected(); ++i) std::this_thread::sleep_for(2ms);
     EXPECT_FALSE(m_client.Connected());
   }
-}
-
-// The user-interface thread keeps its events flowing while it waits, and an
-// event handler that starts a second Call on the same connection is refused.
-TEST_F(CallChannelTest, WaitOnTheUiThreadPumpsEvents) {
-  m_peer.SetScript([](const TPeerRequest& r) { return TPeerAnswer::Echo(r).After(150ms); });
-  int pumps = 0;
-  std::optional<bool> nested;
-  SetUiThread(std::this_thread::get_id());
-  SetUiPump([&] {
-    ++pumps;
-    if (!nested) {
-      TQorPack inner = Named("Inner");
-      nested = m_client.Call(inner);
-    }
-  });
-  TQorPack p = Named("Outer");
-  bool ok = m_client.Call(p);
-  SetUiPump(nullptr);
-  SetUiThread(std::thread::id());
-
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(p.FunNo(), "Outer");
-  EXPECT_GE(pumps, 10);
-  ASSERT_TRUE(nested.has_value());
-  EXPECT_FALSE(*nested);
 }
 
 TEST(CallChannel, ConnectsByHostName) {
