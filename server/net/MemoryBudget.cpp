@@ -1,5 +1,9 @@
 #include "net/MemoryBudget.h"
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include <algorithm>
 
 namespace solvane::server {
@@ -91,6 +95,24 @@ std::vector<TMemoryBudget::TParked> TMemoryBudget::TakeWoken(const std::string& 
   std::stable_sort(woken.begin(), woken.end(),
                    [&](const TParked& a, const TParked& b) { return held(a) < held(b); });
   return woken;
+}
+
+namespace {
+
+// Resident bytes of this process now; 0 when the system does not say.
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+std::size_t ClientShareOf(std::size_t serverLimit) {
+  const std::size_t own = ResidentBytes();
+  const std::size_t floor = serverLimit / 2;
+  return own < serverLimit - floor ? serverLimit - own : floor;
 }
 
 }  // namespace solvane::server

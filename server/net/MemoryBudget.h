@@ -18,6 +18,12 @@ namespace solvane::server {
 
 class TMemoryBudget;
 
+// What of the server's memory limit is left for its clients: the limit less
+// what the process holds already (database caches, workers, code), read when
+// the server starts; at least half the limit. The administrator's figure is
+// the server's size, not the size of its buffers alone.
+std::size_t ClientShareOf(std::size_t serverLimit);
+
 // Bytes taken from a budget, given back when the hold ends.
 class TBudgetHold {
  public:

@@ -12,7 +12,7 @@ TServer::TServer(const TServerConfig& config, TServices& services, const TDispat
       // Connections need a context to exist even when no handshake is allowed.
       m_tls(tls ? std::move(tls)
                 : std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server)),
-      m_budget(config.memoryLimit),
+      m_budget(ClientShareOf(config.memoryLimit)),
       m_scheduler(
           TSchedulerLimits{config.workerThreads, config.runningPerUser, config.workersKeptForCheap},
           m_budget),
