@@ -5,10 +5,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <chrono>
 #include <memory>
 
+#include "DelayProxy.h"
 #include "ModalAnswers.h"
 #include "NoteCheck.h"
+#include "ScreenSettle.h"
 #include "UiStoredFile.h"
 #include "UiTestSupport.h"
 #include "client/Unit_Login.h"
@@ -42,6 +45,7 @@ class ChangePwdTest : public QObject {
     Screen().NewPasswordField()->setText(newPwd);
     Screen().ConfirmPasswordField()->setText(confirmPwd);
     Screen().ChangeButton()->click();
+    QVERIFY(Settle(m_screen.get()));
   }
   bool ServerTakes(const char* password) {
     return CanSignIn(m_env->Server(), TUiTestEnv::kUser, password);
@@ -145,6 +149,31 @@ class ChangePwdTest : public QObject {
     QVERIFY(!HasNote(U("密码修改成功"), 0));
     QCOMPARE(Info().Password(), std::string("secret1"));
     QVERIFY(ServerTakes("secret1"));
+  }
+
+  // Through a relay whose replies come late: while the change is on its
+  // way the screen takes no input, and the answer still lands.
+  void screenRefusesInputWhileTheChangeRuns() {
+    testing::TDelayProxy proxy(m_env->Server().Port());
+    TSettings s = Info().Settings();
+    s.Port = proxy.Port();
+    Info().SetSettings(s);
+    QVERIFY(Login(Info()));
+    Screen().Opening();
+    proxy.SetDelay(std::chrono::milliseconds(300));
+    Screen().OldPasswordField()->setText("secret1");
+    Screen().NewPasswordField()->setText("n3w-Pass");
+    Screen().ConfirmPasswordField()->setText("n3w-Pass");
+    Screen().ChangeButton()->click();
+    QVERIFY(!Screen().ChangeButton()->isEnabled());
+    QVERIFY(!Screen().NewPasswordField()->isEnabled());
+    QTest::keyClicks(Screen().NewPasswordField(), "x");
+    QCOMPARE(Screen().NewPasswordField()->text(), QString("n3w-Pass"));
+    QVERIFY(Settle(m_screen.get()));
+    QVERIFY(Screen().ChangeButton()->isEnabled());
+    QVERIFY2(HasNote(U("密码修改成功"), 0), qPrintable(DescribeNotes()));
+    QCOMPARE(Info().Password(), std::string("n3w-Pass"));
+    Logout(Info());
   }
 
   void notSignedInNeverConnects() {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "NoteCheck.h"
+#include "ScreenSettle.h"
 #include "UiStoredFile.h"
 #include "UiTestSupport.h"
 #include "client/Unit_Login.h"
@@ -115,6 +116,7 @@ class OptionsTest : public QObject {
     QVERIFY(Login(Info()));
 
     Screen().Opening();
+    QVERIFY(Settle(m_screen.get()));
     QCOMPARE(Screen().AllocatedField()->text(), allocated);
     QCOMPARE(Screen().AvailableField()->text(), available);
     QCOMPARE(Screen().Pie()->Position(), percent);

@@ -18,19 +18,20 @@
 #include <memory>
 
 #include "ModalAnswers.h"
+#include "ScreenSettle.h"
 #include "UiTestSupport.h"
-#include "engine/TaskEngine.h"
 #include "client/Unit_Login.h"
 #include "client/Unit_PublicInfo.h"
+#include "engine/TaskEngine.h"
 #include "tasks/TTaskObject_File.h"
-#include "ui/backup/TForm_BR_FileBackup.h"
-#include "ui/backup/TForm_BR_FileSync.h"
-#include "ui/backup/TForm_BR_TaskList.h"
-#include "ui/backup/TForm_BR_Process.h"
-#include "ui/backup/TForm_BR_TaskReport.h"
 #include "ui/areas/TForm_BR_AuthArea.h"
 #include "ui/areas/TForm_BR_ShareArea.h"
+#include "ui/backup/TForm_BR_FileBackup.h"
+#include "ui/backup/TForm_BR_FileSync.h"
 #include "ui/backup/TForm_BR_MCBackup.h"
+#include "ui/backup/TForm_BR_Process.h"
+#include "ui/backup/TForm_BR_TaskList.h"
+#include "ui/backup/TForm_BR_TaskReport.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
 #include "ui/shell/SingleInstance.h"
 #include "ui/shell/StatusPanes.h"
@@ -308,6 +309,7 @@ class ShellTest : public QObject {
     change->NewPasswordField()->setText("fresh42");
     change->ConfirmPasswordField()->setText("fresh42");
     change->ChangeButton()->click();
+    QVERIFY(Settle(change));
     QCOMPARE(Info().Password(), std::string("fresh42"));
 
     auto yes = AnswerNextQuestion(true);

@@ -8,12 +8,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/INoteSink.h"
+#include "client/AccountService.h"
 #include "client/Unit_PublicInfo.h"
+#include "platform/INoteSink.h"
 #include "ui/shell/PasswordMask.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/ToolScreenParts.h"
-#include "ui/shell/ToolServerCalls.h"
 #include "ui/shell/UiShell.h"
 
 namespace solvane {
@@ -33,7 +34,7 @@ QLineEdit* MaskedField(const QString& name, QWidget* parent) {
 }  // namespace
 
 TForm_Tool_ChangePwd::TForm_Tool_ChangePwd(TUiShell& shell, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent) {
+    : TQorEmbeddedScreen(shell, parent), m_calls(new TScreenCalls(this)) {
   setObjectName("TForm_Tool_ChangePwd");
   setWindowTitle(U("密码管理"));
   auto* group = new QGroupBox(U("修改密码"), this);
@@ -90,24 +91,29 @@ void TForm_Tool_ChangePwd::ChangePassword() {
     return;
   }
   TPublicInfo& info = Shell().Info();
-  TQorTCPClientLease connection = FreeConnectedConnection(info);
-  if (!connection) {
+  // This screen never connects on its own.
+  if (!ServerConnected(info)) {
     ShowNote(NotConnectedText(), kNoteError);
     return;
   }
-  const std::string newPassword = m_newPwd->text().toStdString();
-  // The wait for the reply keeps handling events: no second click meanwhile.
-  m_change->setEnabled(false);
-  const bool changed =
-      ChangeUserPassword(info, *connection, m_oldPwd->text().toStdString(), newPassword);
-  m_change->setEnabled(true);
-  if (!changed) {
+  m_calls->RunCommand<TServiceStatus>(
+      [&info, oldPassword = m_oldPwd->text().toStdString(),
+       newPassword = m_newPwd->text().toStdString()] {
+        return TAccountService(info).ChangePassword(oldPassword, newPassword);
+      },
+      [this, newPassword = m_newPwd->text().toStdString()](TServiceStatus& status) {
+        Changed(status, newPassword);
+      });
+}
+
+void TForm_Tool_ChangePwd::Changed(const TServiceStatus& status, const std::string& newPassword) {
+  if (!status.Ok()) {
     ShowNote(U("密码修改失败"), kNoteError);
     return;
   }
-  connection.Release();
   // Only the password in memory: the saved one is written again at the next
   // successful sign-in.
+  TPublicInfo& info = Shell().Info();
   TSettings s = info.Settings();
   s.UserPwd = newPassword;
   info.SetSettings(s);

@@ -3,6 +3,9 @@
 // success the password kept in memory follows, so the lock dialog accepts
 // the new one.
 
+#include <string>
+
+#include "client/ServiceTypes.h"
 #include "ui/shell/QorWithUIDynamicForm.h"
 
 class QLabel;
@@ -10,6 +13,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace solvane {
+
+class TScreenCalls;
 
 class TForm_Tool_ChangePwd : public TQorEmbeddedScreen {
   Q_OBJECT
@@ -25,7 +30,11 @@ class TForm_Tool_ChangePwd : public TQorEmbeddedScreen {
   QPushButton* ChangeButton() const { return m_change; }
 
  private:
+  // Sends the change on a worker; the screen is busy until the answer.
   void ChangePassword();
+  void Changed(const TServiceStatus& status, const std::string& newPassword);
+
+  TScreenCalls* m_calls;
 
   QLabel* m_userName = nullptr;
   QLineEdit* m_oldPwd = nullptr;

@@ -16,14 +16,15 @@
 
 #include <algorithm>
 
+#include "client/AccountService.h"
+#include "client/Unit_PublicInfo.h"
 #include "platform/FileFacts.h"
 #include "platform/INoteSink.h"
 #include "session/Unit_LocalHelpers.h"
-#include "client/Unit_PublicInfo.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/TSimplePie.h"
 #include "ui/shell/ToolScreenParts.h"
-#include "ui/shell/ToolServerCalls.h"
 #include "ui/shell/UiShell.h"
 
 namespace solvane {
@@ -46,7 +47,7 @@ QString GroupedNumber(std::int64_t n) { return QString::fromStdString(GroupThous
 }  // namespace
 
 TForm_Tool_Option::TForm_Tool_Option(TUiShell& shell, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent) {
+    : TQorEmbeddedScreen(shell, parent), m_calls(new TScreenCalls(this)) {
   setObjectName("TForm_Tool_Option");
   setWindowTitle(U("系统选项"));
   auto* layout = new QVBoxLayout(this);
@@ -190,15 +191,19 @@ void TForm_Tool_Option::ShowSpace(std::int64_t total, std::int64_t used) {
 }
 
 void TForm_Tool_Option::RefreshSpace() {
+  m_calls->MoveOn();
   ShowSpace(0, 0);
   TPublicInfo& info = Shell().Info();
-  TQorTCPClientLease connection = FreeConnectedConnection(info);
-  if (!connection) {
+  // This screen never connects on its own.
+  if (!ServerConnected(info)) {
     ShowNote(NotConnectedText(), kNoteError);
     return;
   }
-  const TUserSpace space = SelectUserSpace(info, *connection);
-  if (space.Ok) ShowSpace(space.Total, space.Used);
+  using TSpace = TServiceResult<TUserSpace>;
+  m_calls->Run<TSpace>([&info] { return TAccountService(info).Space(); },
+                       [this](TSpace& space) {
+                         if (space.Ok()) ShowSpace(space.value.TotalSpace, space.value.UsedSpace);
+                       });
 }
 
 void TForm_Tool_Option::Browse() {

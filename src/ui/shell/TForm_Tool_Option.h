@@ -16,6 +16,7 @@ class QSpinBox;
 
 namespace solvane {
 
+class TScreenCalls;
 class TSimplePie;
 
 class TForm_Tool_Option : public TQorEmbeddedScreen {
@@ -26,8 +27,8 @@ class TForm_Tool_Option : public TQorEmbeddedScreen {
   explicit TForm_Tool_Option(TUiShell& shell, QWidget* parent = nullptr);
   // Fills the controls from the settings and asks the server for the space.
   void Opening() override;
-  // Shows the signed-in user's server space; zeros and an error note when
-  // no connected connection is free.
+  // Asks the server (on a worker) for the signed-in user's space and shows
+  // it; zeros and an error note when no connected connection is free.
   void RefreshSpace();
 
   // The controls, for the main window's tests and screenshots.
@@ -54,6 +55,7 @@ class TForm_Tool_Option : public TQorEmbeddedScreen {
   // user) when the options must not be saved.
   bool MakeCacheFolder();
 
+  TScreenCalls* m_calls;
   TSimplePie* m_pie = nullptr;
   QLineEdit* m_allocated = nullptr;
   QLineEdit* m_available = nullptr;

@@ -13,4 +13,11 @@ QLabel* NewScreenHeading(const QString& text, QWidget* parent) {
 
 QString NotConnectedText() { return QString::fromUtf8("网络连接不存在或者未连接上服务器!"); }
 
+int AvailablePercent(std::int64_t total, std::int64_t used) {
+  if (total <= 0) return 100;
+  if (used >= total) return 0;
+  if (used <= 0) return 100;
+  return static_cast<int>((total - used) * 100 / total);
+}
+
 }  // namespace solvane

@@ -3,6 +3,7 @@
 // they have in common.
 
 #include <QString>
+#include <cstdint>
 
 class QLabel;
 class QWidget;
@@ -14,5 +15,9 @@ QLabel* NewScreenHeading(const QString& text, QWidget* parent);
 
 // Error note when no connected server connection is free.
 QString NotConnectedText();
+
+// The share of the space still available, 0..100 in whole numbers: 100 for
+// a user without an allotment (total 0), 0 when the allotment is used up.
+int AvailablePercent(std::int64_t total, std::int64_t used);
 
 }  // namespace solvane
