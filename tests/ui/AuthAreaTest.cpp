@@ -94,10 +94,14 @@ class AuthAreaTest : public QObject {
     m_screen->resize(900, 600);
     m_screen->show();
     m_screen->Opening();
+    QVERIFY(Settle(m_screen.get()));
   }
 
   bool Enabled(const char* button) { return Screen().Button(button)->isEnabled(); }
-  void Click(const char* button) { Screen().Button(button)->click(); }
+  void Click(const char* button) {
+    Screen().Button(button)->click();
+    QVERIFY(Settle(m_screen.get()));
+  }
 
   // Opens the request dialog, checks what it offers, sends to receiver.
   QStringList SendRequest(const std::string& receiver, const QString& context) {

@@ -10,13 +10,14 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "api/AuthApi.h"
+#include "client/AccountService.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/INoteSink.h"
 #include "ui/areas/AreaScreenParts.h"
 #include "ui/areas/TForm_BR_AuthArea_SendRequest.h"
 #include "ui/restore/TForm_BR_Restore_Browser.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/ToolScreenParts.h"
 #include "ui/shell/UiShell.h"
 
@@ -30,10 +31,8 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 constexpr int kRoleCode = Qt::UserRole;          // column 0: the user code, whole
 constexpr int kRoleSendDate = Qt::UserRole + 1;  // column 0: "SendDate" as received
 
-// A request text on one line of a list cell.
-QString OneLine(const std::string& wireText) {
-  return Q(api::LineBreaksFromWire(wireText)).replace("\r\n", " ");
-}
+// A request text (CR LF line breaks) on one line of a list cell.
+QString OneLine(const std::string& text) { return Q(text).replace("\r\n", " "); }
 
 QString CodeOf(const QTreeWidget* list) {
   const QTreeWidgetItem* row = list->currentItem();
@@ -44,9 +43,9 @@ void SelectFirst(QTreeWidget* list) {
   if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
 }
 
-void FillUsers(QTreeWidget* list, const std::vector<api::TAuthEntry>& users) {
+void FillUsers(QTreeWidget* list, const std::vector<TAuthEntry>& users) {
   list->clear();
-  for (const api::TAuthEntry& u : users) {
+  for (const TAuthEntry& u : users) {
     auto* row = new QTreeWidgetItem(list, {Q(u.UCode), Q(u.UName), ServerDateText(u.AuthDate)});
     row->setData(0, kRoleCode, Q(u.UCode));
   }
@@ -56,7 +55,7 @@ void FillUsers(QTreeWidget* list, const std::vector<api::TAuthEntry>& users) {
 }  // namespace
 
 TForm_BR_AuthArea::TForm_BR_AuthArea(TUiShell& shell, QWidget* parent)
-    : TQorEmbeddedScreen(shell, parent) {
+    : TQorEmbeddedScreen(shell, parent), m_calls(new TScreenCalls(this)) {
   setObjectName("TForm_BR_AuthArea");
   setWindowTitle(U("授 权 区 管 理"));
   auto* layout = new QVBoxLayout(this);
@@ -174,58 +173,54 @@ void TForm_BR_AuthArea::Opening() {
 
 void TForm_BR_AuthArea::Refresh() {
   if (!m_refresh->isEnabled()) return;
-  TAreaBusy busy(this);
-  if (!LoadViewable()) return;
-  if (m_pages->isTabEnabled(1)) {
-    LoadGranted();
-    LoadRequests();
-  }
-}
-
-bool TForm_BR_AuthArea::LoadViewable() {
+  m_calls->MoveOn();
   m_viewable->clear();
   TPublicInfo& info = Shell().Info();
-  const auto users = api::AuthSelect(info.Pool(), info.Profile().KRN_SecurityMode,
-                                     info.UserCode(), api::TAuthDirection::Viewable);
-  if (users.status.failure == api::TApiFailure::NoConnection) {
+  m_calls->Run<TAuthLists>(
+      [&info, viewers = m_pages->isTabEnabled(1)] {
+        TAccountService account(info);
+        TAuthLists lists;
+        lists.Viewable = account.Viewable();
+        if (!viewers || lists.Viewable.status.failure == TServiceFailure::NoConnection)
+          return lists;
+        lists.Granted = account.Viewers();
+        lists.Requests = account.PendingRequests();
+        return lists;
+      },
+      [this](TAuthLists& lists) { ShowLists(lists); });
+}
+
+void TForm_BR_AuthArea::ShowLists(const TAuthLists& lists) {
+  if (lists.Viewable.status.failure == TServiceFailure::NoConnection) {
     ShowNote(NotConnectedText(), kNoteError);
     UpdateButtons();
-    return false;
+    return;
   }
-  FillUsers(m_viewable, users.value);
+  FillUsers(m_viewable, lists.Viewable.value);
   if (m_viewable->topLevelItemCount() == 0) ShowNote(U("没有可以查看的用户!"), kNoteWarning);
-  UpdateButtons();
-  return true;
-}
-
-void TForm_BR_AuthArea::LoadGranted() {
-  TPublicInfo& info = Shell().Info();
-  const auto users = api::AuthSelect(info.Pool(), info.Profile().KRN_SecurityMode,
-                                     info.UserCode(), api::TAuthDirection::Viewers);
-  if (users) FillUsers(m_granted, users.value);
+  if (m_pages->isTabEnabled(1)) {
+    if (lists.Granted.Ok()) FillUsers(m_granted, lists.Granted.value);
+    if (lists.Requests.Ok()) ShowRequests(lists.Requests.value);
+  }
   UpdateButtons();
 }
 
-void TForm_BR_AuthArea::LoadRequests() {
-  TPublicInfo& info = Shell().Info();
-  const auto requests = api::AuthSelectMessage(info.Pool(), info.UserCode());
-  if (!requests) return;
+void TForm_BR_AuthArea::ShowRequests(const std::vector<TAuthRequestEntry>& requests) {
   QSet<QString> granted;
   for (int i = 0; i < m_granted->topLevelItemCount(); ++i)
     granted.insert(m_granted->topLevelItem(i)->data(0, kRoleCode).toString());
   m_requests->clear();
-  for (const api::TAuthRequestEntry& r : requests.value) {
+  for (const TAuthRequestEntry& r : requests) {
     if (granted.contains(Q(r.Sender))) continue;
     auto* row = new QTreeWidgetItem(m_requests, {Q(r.Sender), Q(r.UName), OneLine(r.Context),
                                                  ServerDateText(r.SendDate), OneLine(r.Comment)});
-    row->setToolTip(2, Q(api::LineBreaksFromWire(r.Context)));
-    row->setToolTip(4, Q(api::LineBreaksFromWire(r.Comment)));
+    row->setToolTip(2, Q(r.Context));
+    row->setToolTip(4, Q(r.Comment));
     row->setData(0, kRoleCode, Q(r.Sender));
     // The server finds the request by the date exactly as it sent it.
     row->setData(0, kRoleSendDate, Q(r.SendDate));
   }
   SelectFirst(m_requests);
-  UpdateButtons();
 }
 
 void TForm_BR_AuthArea::UpdateButtons() {
@@ -243,43 +238,50 @@ void TForm_BR_AuthArea::View() {
 }
 
 void TForm_BR_AuthArea::Revoke() {
-  const QString code = CodeOf(m_granted);
-  if (code.isEmpty()) return;
+  const std::string code = CodeOf(m_granted).toStdString();
+  if (code.empty()) return;
+  struct TRevoked {
+    TServiceStatus Status;
+    TServiceResult<std::vector<TAuthEntry>> Granted;
+  };
   TPublicInfo& info = Shell().Info();
-  TAreaBusy busy(this);
-  const api::TApiStatus revoked = api::AuthRepeal(info.Pool(), CallerOf(info), code.toStdString());
-  if (revoked.failure == api::TApiFailure::NoConnection) {
-    ShowNote(NotConnectedText(), kNoteError);
-    return;
-  }
-  if (!revoked) {
-    ShowNote(U("撤销失败!"), kNoteError);
-    return;
-  }
-  ShowNote(U("撤销成功!"), kNoteInformation);
-  LoadGranted();
+  const std::uint64_t generation = m_calls->Generation();
+  m_calls->RunCommand<TRevoked>(
+      [&info, code] {
+        TAccountService account(info);
+        TRevoked revoked{account.Revoke(code), {}};
+        if (revoked.Status.Ok()) revoked.Granted = account.Viewers();
+        return revoked;
+      },
+      [this, generation](TRevoked& revoked) {
+        if (!TellOutcome(revoked.Status, U("撤销失败!"))) return;
+        ShowNote(U("撤销成功!"), kNoteInformation);
+        // A reload started meanwhile brings its own list.
+        if (generation != m_calls->Generation() || !revoked.Granted.Ok()) return;
+        FillUsers(m_granted, revoked.Granted.value);
+        UpdateButtons();
+      });
 }
 
 void TForm_BR_AuthArea::Decide(bool allow) {
   const QTreeWidgetItem* row = m_requests->currentItem();
   if (!row) return;
   TPublicInfo& info = Shell().Info();
-  api::TApiStatus decided;
-  {
-    TAreaBusy busy(this);
-    decided = api::AuthReceiveMessage(info.Pool(), CallerOf(info),
-                                      row->data(0, kRoleCode).toString().toStdString(),
-                                      row->data(0, kRoleSendDate).toString().toStdString(), allow);
-  }
-  if (decided.failure == api::TApiFailure::NoConnection) {
-    ShowNote(NotConnectedText(), kNoteError);
-    return;
-  }
-  if (!decided) {
-    ShowNote(U("操作失败!"), kNoteError);
-    return;
-  }
-  Refresh();
+  m_calls->RunCommand<TServiceStatus>(
+      [&info, allow, sender = row->data(0, kRoleCode).toString().toStdString(),
+       sendDate = row->data(0, kRoleSendDate).toString().toStdString()] {
+        return TAccountService(info).AnswerRequest(sender, sendDate, allow);
+      },
+      [this](TServiceStatus& decided) {
+        if (TellOutcome(decided, U("操作失败!"))) Refresh();
+      });
+}
+
+bool TForm_BR_AuthArea::TellOutcome(const TServiceStatus& status, const QString& failed) {
+  if (status.Ok()) return true;
+  ShowNote(status.failure == TServiceFailure::NoConnection ? NotConnectedText() : failed,
+           kNoteError);
+  return false;
 }
 
 void TForm_BR_AuthArea::SendRequest() {

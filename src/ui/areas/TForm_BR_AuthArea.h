@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
+#include "client/ServiceTypes.h"
 #include "ui/shell/QorWithUIDynamicForm.h"
 
 class QComboBox;
@@ -16,6 +18,8 @@ class QTreeWidget;
 
 namespace solvane {
 
+class TScreenCalls;
+
 class TForm_BR_AuthArea : public TQorEmbeddedScreen {
   Q_OBJECT
  public:
@@ -23,7 +27,7 @@ class TForm_BR_AuthArea : public TQorEmbeddedScreen {
   // The first time: the security mode, the first page, the lists loaded.
   // Later openings keep the lists until "刷新".
   void Opening() override;
-  // Reloads the lists (nothing while a reload runs).
+  // Reloads the lists on a worker (nothing while a call runs).
   void Refresh();
 
   QComboBox* ModeBox() const { return m_mode; }
@@ -39,11 +43,19 @@ class TForm_BR_AuthArea : public TQorEmbeddedScreen {
   QWidget* BuildViewersPage();
   bool SecureMode();
 
-  // False when no connection could be had (the reload stops then).
-  bool LoadViewable();
-  void LoadGranted();
-  void LoadRequests();
+  // What a reload brings; the two lists of the second page only in the
+  // secure mode, and not when no connection could be had.
+  struct TAuthLists {
+    TServiceResult<std::vector<TAuthEntry>> Viewable;
+    TServiceResult<std::vector<TAuthEntry>> Granted;
+    TServiceResult<std::vector<TAuthRequestEntry>> Requests;
+  };
+  void ShowLists(const TAuthLists& lists);
+  // The pending requests, those of users granted already left out.
+  void ShowRequests(const std::vector<TAuthRequestEntry>& requests);
   void UpdateButtons();
+  // True when status is Ok; else the note (failed, or "not connected").
+  bool TellOutcome(const TServiceStatus& status, const QString& failed);
 
   // The server browser over the selected user's store, read-only.
   void View();
@@ -51,6 +63,7 @@ class TForm_BR_AuthArea : public TQorEmbeddedScreen {
   void Decide(bool allow);
   void SendRequest();
 
+  TScreenCalls* m_calls;
   QComboBox* m_mode = nullptr;
   QTabWidget* m_pages = nullptr;
   QTreeWidget* m_viewable = nullptr;
