@@ -109,12 +109,14 @@ class AuthAreaTest : public QObject {
     auto seen = OnNextModal([&](QWidget* w) {
       auto* dialog = qobject_cast<TForm_BR_AuthArea_SendRequest*>(w);
       QVERIFY(dialog);
+      QVERIFY(Settle(dialog));
       QComboBox* box = dialog->TargetBox();
       for (int i = 0; i < box->count(); ++i) offered << box->itemData(i).toString();
       box->setCurrentIndex(box->findData(QString::fromStdString(receiver)));
       dialog->ContextField()->setPlainText(context);
       dialog->CommentField()->setPlainText("for the audit");
       ClickButton(dialog, "ok");
+      QVERIFY(Settle(dialog));
       if (dialog->isVisible()) dialog->reject();
     });
     Click("SendRequest");
@@ -305,6 +307,7 @@ class AuthAreaTest : public QObject {
     SignInAs("ann", "secret1");
     auto seen = OnNextModal([](QWidget* w) {
       auto* dialog = qobject_cast<TForm_BR_AuthArea_SendRequest*>(w);
+      QVERIFY(Settle(dialog));
       ClickButton(dialog, "ok");
       QVERIFY(dialog->isVisible());
       dialog->reject();

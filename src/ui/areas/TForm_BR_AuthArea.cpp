@@ -8,7 +8,6 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <memory>
 
 #include "client/AccountService.h"
 #include "client/Unit_PublicInfo.h"
@@ -286,12 +285,8 @@ bool TForm_BR_AuthArea::TellOutcome(const TServiceStatus& status, const QString&
 
 void TForm_BR_AuthArea::SendRequest() {
   if (!SecureMode()) return;
-  std::unique_ptr<TForm_BR_AuthArea_SendRequest> dialog;
-  {
-    TAreaBusy busy(this);  // the dialog asks the server for the users
-    dialog = std::make_unique<TForm_BR_AuthArea_SendRequest>(Shell().Info(), this);
-  }
-  dialog->exec();
+  TForm_BR_AuthArea_SendRequest dialog(Shell().Info(), this);
+  dialog.exec();
 }
 
 }  // namespace solvane

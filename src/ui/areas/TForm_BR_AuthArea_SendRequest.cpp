@@ -8,12 +8,11 @@
 #include <QSet>
 #include <QVBoxLayout>
 
-#include "api/AuthApi.h"
-#include "api/UserApi.h"
+#include "client/AccountService.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/INoteSink.h"
-#include "ui/areas/AreaScreenParts.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/ToolScreenParts.h"
 #include "wire/QorWithText.h"
 
@@ -47,7 +46,7 @@ QString TForm_BR_AuthArea_SendRequest::EntryText(const std::string& code,
 }
 
 TForm_BR_AuthArea_SendRequest::TForm_BR_AuthArea_SendRequest(TPublicInfo& info, QWidget* parent)
-    : QDialog(parent), m_info(info) {
+    : QDialog(parent), m_info(info), m_calls(new TScreenCalls(this)) {
   setObjectName("TForm_BR_AuthArea_SendRequest");
   setWindowTitle(U("发送请求"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -78,23 +77,31 @@ TForm_BR_AuthArea_SendRequest::TForm_BR_AuthArea_SendRequest(TPublicInfo& info, 
   connect(m_ok, &QPushButton::clicked, this, &TForm_BR_AuthArea_SendRequest::Send);
   connect(m_back, &QPushButton::clicked, this, &QDialog::reject);
   LoadTargets();
-  m_context->setFocus();
 }
 
 void TForm_BR_AuthArea_SendRequest::LoadTargets() {
+  TPublicInfo& info = m_info;
+  m_calls->Run<TTargets>(
+      [&info] {
+        TAccountService account(info);
+        return TTargets{account.Viewable(), account.Users()};
+      },
+      [this](TTargets& targets) { ShowTargets(targets); });
+}
+
+void TForm_BR_AuthArea_SendRequest::ShowTargets(const TTargets& targets) {
   const std::string me = m_info.UserCode();
   QSet<QString> viewable;
-  const auto links = api::AuthSelect(m_info.Pool(), m_info.Profile().KRN_SecurityMode, me,
-                                     api::TAuthDirection::Viewable);
-  for (const api::TAuthEntry& e : links.value) viewable.insert(QString::fromStdString(e.UCode));
-  const auto users = api::UserSelect(m_info.Pool());
-  for (const api::TUserEntry& u : users.value) {
+  for (const TAuthEntry& e : targets.Viewable.value)
+    viewable.insert(QString::fromStdString(e.UCode));
+  for (const TUserEntry& u : targets.Users.value) {
     const QString code = QString::fromStdString(u.Code);
     if (u.Code == me || viewable.contains(code)) continue;
     // The code travels as the entry's data: the shown text may be padded.
     m_target->addItem(EntryText(u.Code, u.Name), code);
   }
   if (m_target->count() > 0) m_target->setCurrentIndex(0);
+  m_context->setFocus();
 }
 
 void TForm_BR_AuthArea_SendRequest::Send() {
@@ -107,16 +114,18 @@ void TForm_BR_AuthArea_SendRequest::Send() {
     m_context->setFocus();
     return;
   }
-  const std::string receiver = m_target->currentData().toString().toStdString();
-  api::TApiStatus sent;
-  {
-    TAreaBusy busy(this);
-    // Line breaks of the two texts travel as the frame's line-break character.
-    sent = api::AuthSendMessage(m_info.Pool(), CallerOf(m_info), receiver,
-                                api::LineBreaksToWire(m_comment->toPlainText().toStdString()),
-                                api::LineBreaksToWire(m_context->toPlainText().toStdString()));
-  }
-  if (sent.failure == api::TApiFailure::NoConnection) {
+  TPublicInfo& info = m_info;
+  m_calls->RunCommand<TServiceStatus>(
+      [&info, receiver = m_target->currentData().toString().toStdString(),
+       comment = m_comment->toPlainText().toStdString(),
+       context = m_context->toPlainText().toStdString()] {
+        return TAccountService(info).AskToView(receiver, comment, context);
+      },
+      [this](TServiceStatus& sent) { Sent(sent); });
+}
+
+void TForm_BR_AuthArea_SendRequest::Sent(const TServiceStatus& sent) {
+  if (sent.failure == TServiceFailure::NoConnection) {
     ShowNote(NotConnectedText(), kNoteError);
     return;
   }

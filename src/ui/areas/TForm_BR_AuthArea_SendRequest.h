@@ -4,6 +4,9 @@
 
 #include <QDialog>
 #include <string>
+#include <vector>
+
+#include "client/ServiceTypes.h"
 
 class QComboBox;
 class QPlainTextEdit;
@@ -12,11 +15,13 @@ class QPushButton;
 namespace solvane {
 
 class TPublicInfo;
+class TScreenCalls;
 
 class TForm_BR_AuthArea_SendRequest : public QDialog {
   Q_OBJECT
  public:
-  // Loads the users from the server (the calls handle events meanwhile).
+  // Loads the users from the server on a worker; the dialog takes no
+  // input until they are there.
   explicit TForm_BR_AuthArea_SendRequest(TPublicInfo& info, QWidget* parent = nullptr);
 
   // A drop-down entry: code and name, each right-aligned in eight GBK
@@ -28,10 +33,17 @@ class TForm_BR_AuthArea_SendRequest : public QDialog {
   QPlainTextEdit* CommentField() const { return m_comment; }
 
  private:
+  struct TTargets {
+    TServiceResult<std::vector<TAuthEntry>> Viewable;
+    TServiceResult<std::vector<TUserEntry>> Users;
+  };
   void LoadTargets();
+  void ShowTargets(const TTargets& targets);
   void Send();
+  void Sent(const TServiceStatus& sent);
 
   TPublicInfo& m_info;
+  TScreenCalls* m_calls;
   QComboBox* m_target = nullptr;
   QPlainTextEdit* m_context = nullptr;
   QPlainTextEdit* m_comment = nullptr;
