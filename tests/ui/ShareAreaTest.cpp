@@ -169,6 +169,7 @@ class ShareAreaTest : public QObject {
       QVERIFY(dialog);
       fill(dialog);
       ClickButton(dialog, "ok");
+      QVERIFY(Settle(dialog));
       // A refused save keeps the dialog: close it so the test goes on.
       if (dialog->isVisible()) dialog->reject();
     });

@@ -265,6 +265,7 @@ void TForm_BR_ShareArea::NewFolder() {
   if (folder && !IsMine(folder)) return;
   TForm_BR_ShareArea_FolderInfo::TFolderValues values;
   values.ParentID = folder ? NodeValue(folder) : 0;
+  if (folder) values.ParentOwner = folder->text(kColOwner);
   TForm_BR_ShareArea_FolderInfo dialog(Shell().Info(), TForm_BR_ShareArea_FolderInfo::TMode::New,
                                        values, this);
   if (dialog.exec() != QDialog::Accepted) return;

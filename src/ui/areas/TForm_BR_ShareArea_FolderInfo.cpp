@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "api/ShareFolderApi.h"
+#include "client/ShareAreaService.h"
 #include "client/Unit_PublicInfo.h"
 #include "platform/INoteSink.h"
-#include "ui/areas/AreaScreenParts.h"
 #include "ui/shell/PasswordMask.h"
 #include "ui/shell/QorWithUIMsnMsg.h"
+#include "ui/shell/ScreenCall.h"
 #include "ui/shell/ToolScreenParts.h"
 
 namespace solvane {
@@ -34,7 +34,11 @@ QLineEdit* NewField(const QString& name, QWidget* parent) {
 TForm_BR_ShareArea_FolderInfo::TForm_BR_ShareArea_FolderInfo(TPublicInfo& info, TMode mode,
                                                              const TFolderValues& values,
                                                              QWidget* parent)
-    : QDialog(parent), m_info(info), m_mode(mode), m_values(values) {
+    : QDialog(parent),
+      m_info(info),
+      m_mode(mode),
+      m_values(values),
+      m_calls(new TScreenCalls(this)) {
   setObjectName("TForm_BR_ShareArea_FolderInfo");
   setWindowTitle(U("共享文件夹") + (mode == TMode::New ? U("--新增") : U("--编辑")));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -106,8 +110,8 @@ TForm_BR_ShareArea_FolderInfo::TForm_BR_ShareArea_FolderInfo(TPublicInfo& info, 
   PasswordBoxToggled(m_values.HasPassword);
   if (m_values.HasPassword) {
     // The password itself never reaches the client: the marker keeps it.
-    m_password->setText(QString::fromLatin1(api::kSharePasswordKept));
-    m_confirm->setText(QString::fromLatin1(api::kSharePasswordKept));
+    m_password->setText(QString::fromLatin1(kSharePasswordKept));
+    m_confirm->setText(QString::fromLatin1(kSharePasswordKept));
   }
   m_name->setFocus();
 }
@@ -132,31 +136,38 @@ void TForm_BR_ShareArea_FolderInfo::Save() {
     m_password->setFocus();
     return;
   }
-  const api::TApiStatus saved = SaveOnServer();
-  if (!saved) {
-    if (saved.failure == api::TApiFailure::NoConnection) ShowNote(NotConnectedText(), kNoteError);
-    ShowNote(U("文件夹信息保存失败!"), kNoteError);
-    return;
-  }
-  ShowNote(U("文件夹信息保存成功!"), kNoteInformation);
-  accept();
+  using TSaved = TShareAnswer<std::int64_t>;
+  m_calls->RunCommand<TSaved>(SaveWork(), [this](TSaved& saved) { Saved(saved); });
 }
 
-api::TApiStatus TForm_BR_ShareArea_FolderInfo::SaveOnServer() {
-  api::TShareFolderFields fields;
+std::function<TShareAnswer<std::int64_t>()> TForm_BR_ShareArea_FolderInfo::SaveWork() const {
+  TShareFolderFields fields;
   fields.ParentFolderID = m_values.ParentID;
   fields.Name = m_name->text().trimmed().toStdString();
   fields.Comment = m_comment->text().toStdString();
   fields.IsReadOnly = m_readOnly->isChecked();
   fields.Owner = m_values.Owner.toStdString();
   fields.Password = m_hasPassword->isChecked() ? m_password->text().toStdString() : std::string();
-  TAreaBusy busy(this);
-  if (m_mode == TMode::New) {
-    const auto inserted = api::ShareFolderInsert(m_info.Pool(), CallerOf(m_info), fields);
-    if (inserted) m_values.FolderID = inserted.value;
-    return inserted.status;
+  TPublicInfo& info = m_info;
+  if (m_mode == TMode::New)
+    return [&info, fields, parentOwner = m_values.ParentOwner.toStdString()] {
+      return TShareAreaService(info).NewFolder(fields, parentOwner);
+    };
+  return [&info, fields, id = m_values.FolderID]() -> TShareAnswer<std::int64_t> {
+    const auto updated = TShareAreaService(info).UpdateFolder(id, fields);
+    return {updated.Result, updated.Status, id};
+  };
+}
+
+void TForm_BR_ShareArea_FolderInfo::Saved(const TShareAnswer<std::int64_t>& saved) {
+  if (!saved.Ok()) {
+    if (saved.Result == TShareCallResult::kNoConnection) ShowNote(NotConnectedText(), kNoteError);
+    ShowNote(U("文件夹信息保存失败!"), kNoteError);
+    return;
   }
-  return api::ShareFolderUpdate(m_info.Pool(), CallerOf(m_info), m_values.FolderID, fields);
+  m_values.FolderID = saved.Value;
+  ShowNote(U("文件夹信息保存成功!"), kNoteInformation);
+  accept();
 }
 
 }  // namespace solvane

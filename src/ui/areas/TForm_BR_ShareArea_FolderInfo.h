@@ -6,8 +6,9 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 
-#include "api/ApiCall.h"
+#include "client/ShareAreaService.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -17,6 +18,7 @@ class QWidget;
 namespace solvane {
 
 class TPublicInfo;
+class TScreenCalls;
 
 class TForm_BR_ShareArea_FolderInfo : public QDialog {
   Q_OBJECT
@@ -28,6 +30,7 @@ class TForm_BR_ShareArea_FolderInfo : public QDialog {
     std::int64_t ParentID = 0;  // 0: top level
     QString Name;
     QString Owner;
+    QString ParentOwner;  // new mode: the parent's owner as listed
     QString Comment;
     bool ReadOnly = true;
     bool HasPassword = false;
@@ -50,12 +53,16 @@ class TForm_BR_ShareArea_FolderInfo : public QDialog {
 
  private:
   void PasswordBoxToggled(bool on);
+  // Saves on a worker; the dialog takes no input until the answer.
   void Save();
-  api::TApiStatus SaveOnServer();
+  // The saving call, made of the fields' values: the folder's ID.
+  std::function<TShareAnswer<std::int64_t>()> SaveWork() const;
+  void Saved(const TShareAnswer<std::int64_t>& saved);
 
   TPublicInfo& m_info;
   TMode m_mode;
   TFolderValues m_values;
+  TScreenCalls* m_calls;
   QLineEdit* m_name = nullptr;
   QLineEdit* m_owner = nullptr;
   QCheckBox* m_hasPassword = nullptr;
