@@ -5,18 +5,20 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <thread>
 
+#include "DelayProxy.h"
 #include "ModalAnswers.h"
 #include "NoteCheck.h"
 #include "ScreenSettle.h"
@@ -299,6 +301,28 @@ class AuthAreaTest : public QObject {
     Click("Refresh");
     QCOMPARE(Screen().GrantedList()->topLevelItemCount(), 0);
     QCOMPARE(Screen().RequestList()->topLevelItemCount(), 0);
+  }
+
+  // Through a relay whose replies come late: while the lists load the
+  // screen takes no input, and the lists arrive afterwards.
+  void screenRefusesInputWhileTheListsLoad() {
+    Server().AddUser("bob", "secret2", {"--manager", "ann"});
+    SetMode(0);
+    TDelayProxy proxy(Server().Port());
+    TSettings s = Info().Settings();
+    s.Port = proxy.Port();
+    Info().SetSettings(s);
+    SignInAs("ann", "secret1");
+    proxy.SetDelay(std::chrono::milliseconds(300));
+    Screen().Button("Refresh")->click();
+    QVERIFY(!Enabled("Refresh") && !Enabled("View"));
+    QVERIFY(!Screen().ViewableList()->isEnabled());
+    QCOMPARE(Screen().ViewableList()->topLevelItemCount(), 0);
+    QVERIFY(Settle(m_screen.get()));
+    QVERIFY(Enabled("Refresh") && Enabled("View"));
+    QCOMPARE(Column(Screen().ViewableList(), 0), QStringList{"bob"});
+    m_screen.reset();
+    Logout(Info());
   }
 
   void requestDialogRefusesMissingContent() {

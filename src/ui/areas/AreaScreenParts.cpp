@@ -1,33 +1,16 @@
 #include "ui/areas/AreaScreenParts.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
 
-#include "client/Unit_PublicInfo.h"
 #include "session/DosDateTime.h"
 #include "session/Unit_LocalHelpers.h"
 #include "ui/shell/MenuScreen.h"
 
 namespace solvane {
-
-api::TCaller CallerOf(TPublicInfo& info) {
-  return {info.UserCode(), info.LocalIPAddress(), info.LocalMacAddress()};
-}
-
-TAreaBusy::TAreaBusy(QWidget* screen) : m_screen(screen) {
-  m_wasEnabled = screen->isEnabled();
-  screen->setEnabled(false);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-TAreaBusy::~TAreaBusy() {
-  QApplication::restoreOverrideCursor();
-  if (m_screen) m_screen->setEnabled(m_wasEnabled);
-}
 
 QString SizeText(std::int64_t bytes) {
   const QString exact = QString::fromStdString(GroupThousands(bytes));

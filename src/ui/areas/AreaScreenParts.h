@@ -1,16 +1,12 @@
 #pragma once
-// Pieces the share and authorised area screens share: the caller of their
-// server calls, a busy state for call sequences, and how sizes and dates
-// of server records are shown.
+// Pieces the share and authorised area screens share: how sizes and dates
+// of server records are shown, their lists and buttons.
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-
-#include "api/Caller.h"
 
 class QLabel;
 class QPushButton;
@@ -18,27 +14,6 @@ class QTreeWidget;
 class QWidget;
 
 namespace solvane {
-
-class TPublicInfo;
-
-// The signed-in user and the workstation, as calls that change something
-// carry them.
-api::TCaller CallerOf(TPublicInfo& info);
-
-// While alive: the screen (its lists and buttons) is disabled and the
-// cursor is busy. Server calls on the GUI thread handle events while they
-// wait, so nothing may be clicked twice meanwhile.
-class TAreaBusy {
- public:
-  explicit TAreaBusy(QWidget* screen);
-  ~TAreaBusy();
-  TAreaBusy(const TAreaBusy&) = delete;
-  TAreaBusy& operator=(const TAreaBusy&) = delete;
-
- private:
-  QPointer<QWidget> m_screen;
-  bool m_wasEnabled = true;
-};
 
 // "3,000,000,000 (2.79 GB)": exact bytes, grouped, and a readable unit
 // beside them; the bytes alone below 1 KB.
