@@ -21,6 +21,7 @@
 #include <thread>
 #include <sstream>
 
+#include "DelayProxy.h"
 #include "ModalAnswers.h"
 #include "NoteCheck.h"
 #include "ScreenSettle.h"
@@ -339,6 +340,35 @@ class ShareAreaTest : public QObject {
     const auto id = TForm_BR_ShareArea::NodeValue(made);
     QVERIFY(UserOpens("bob", "secret2", id, "pw1"));
     QVERIFY(!UserOpens("bob", "secret2", id, "pw2"));
+  }
+
+  // Through a relay whose replies come late: while the save is on its way
+  // the dialog takes no input; the answer closes it and the folder is there.
+  void folderDialogTakesNoInputWhileSaving() {
+    TDelayProxy proxy(Server().Port());
+    TSettings s = Info().Settings();
+    s.Port = proxy.Port();
+    Info().SetSettings(s);
+    SignInAs("ann", "secret1");
+    proxy.SetDelay(std::chrono::milliseconds(300));
+    auto seen = OnNextModal([](QWidget* w) {
+      auto* dialog = qobject_cast<TForm_BR_ShareArea_FolderInfo*>(w);
+      QVERIFY(dialog);
+      dialog->NameField()->setText("slow");
+      ClickButton(dialog, "ok");
+      QVERIFY(!dialog->NameField()->isEnabled());
+      QVERIFY(!dialog->findChild<QPushButton*>("ok")->isEnabled());
+      QVERIFY(Settle(dialog));
+      QVERIFY(!dialog->isVisible());
+    });
+    Click("NewFolder");
+    QVERIFY(seen->Seen);
+    QVERIFY2(HasNote(U("文件夹信息保存成功!"), 0), qPrintable(DescribeNotes()));
+    QTreeWidgetItem* made = Screen().FolderTree()->currentItem();
+    QVERIFY(made && made->parent());
+    QCOMPARE(made->text(0), QString("slow"));
+    m_screen.reset();
+    Logout(Info());
   }
 
   void editKeepsReplacesOrRemovesThePassword_data() {
