@@ -308,10 +308,8 @@ class AuthAreaTest : public QObject {
   void screenRefusesInputWhileTheListsLoad() {
     Server().AddUser("bob", "secret2", {"--manager", "ann"});
     SetMode(0);
-    TDelayProxy proxy(Server().Port());
-    TSettings s = Info().Settings();
-    s.Port = proxy.Port();
-    Info().SetSettings(s);
+    TDelayProxy proxy(m_env->Server().Port());
+    m_env->ConnectThrough(proxy.Port());
     SignInAs("ann", "secret1");
     proxy.SetDelay(std::chrono::milliseconds(300));
     Screen().Button("Refresh")->click();

@@ -154,10 +154,8 @@ class ChangePwdTest : public QObject {
   // Through a relay whose replies come late: while the change is on its
   // way the screen takes no input, and the answer still lands.
   void screenRefusesInputWhileTheChangeRuns() {
-    testing::TDelayProxy proxy(m_env->Server().Port());
-    TSettings s = Info().Settings();
-    s.Port = proxy.Port();
-    Info().SetSettings(s);
+    TDelayProxy proxy(m_env->Server().Port());
+    m_env->ConnectThrough(proxy.Port());
     QVERIFY(Login(Info()));
     Screen().Opening();
     proxy.SetDelay(std::chrono::milliseconds(300));

@@ -345,10 +345,8 @@ class ShareAreaTest : public QObject {
   // Through a relay whose replies come late: while the save is on its way
   // the dialog takes no input; the answer closes it and the folder is there.
   void folderDialogTakesNoInputWhileSaving() {
-    TDelayProxy proxy(Server().Port());
-    TSettings s = Info().Settings();
-    s.Port = proxy.Port();
-    Info().SetSettings(s);
+    TDelayProxy proxy(m_env->Server().Port());
+    m_env->ConnectThrough(proxy.Port());
     SignInAs("ann", "secret1");
     proxy.SetDelay(std::chrono::milliseconds(300));
     auto seen = OnNextModal([](QWidget* w) {

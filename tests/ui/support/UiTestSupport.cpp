@@ -53,4 +53,10 @@ TPublicInfo& TUiTestEnv::Info() {
   return *m_info;
 }
 
+void TUiTestEnv::ConnectThrough(std::uint16_t port) {
+  TSettings s = Info().Settings();
+  s.Port = port;
+  Info().SetSettings(s);
+}
+
 }  // namespace solvane::testing

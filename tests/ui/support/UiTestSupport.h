@@ -3,6 +3,7 @@
 // user, and a shared state (TPublicInfo) pointed at it whose settings live in
 // memory and whose notes are recorded.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +49,9 @@ class TUiTestEnv {
   // port, time-out 10 s, user "ann"/"secret1" (not remembered) and the fast
   // pacing profile. Settings and autorun entries stay in the test's folder.
   TPublicInfo& Info();
+  // The next sign-in connects to port on 127.0.0.1 (a relay in front of
+  // the server) instead of the server itself.
+  void ConnectThrough(std::uint16_t port);
   TMemoryRegistry& Registry() { return m_registry; }
   TRecordingNoteSink& CoreNotes() { return m_notes; }
   // Folder of this environment's scratch files (autostart entries, cache).
