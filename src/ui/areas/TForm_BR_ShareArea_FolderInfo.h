@@ -30,10 +30,10 @@ class TForm_BR_ShareArea_FolderInfo : public QDialog {
     std::int64_t ParentID = 0;  // 0: top level
     QString Name;
     QString Owner;
-    QString ParentOwner;  // new mode: the parent's owner as listed
     QString Comment;
     bool ReadOnly = true;
     bool HasPassword = false;
+    QString ParentOwner;  // new mode: the parent's owner as listed
   };
 
   // New mode takes only values.ParentID; the owner is the signed-in user.
