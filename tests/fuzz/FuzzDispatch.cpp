@@ -117,7 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t requestBytes = frame.size() + extra.size();
   if (!s.backlog.MayRead()) __builtin_trap();  // the peer drained below
   s.backlog.RequestRead(requestBytes);
-  s.backlog.RequestStarted();
   TRequestContext ctx(*s.services, received, extra, "127.0.0.1");
   s.dispatcher.Handle(ctx, s.token);
   const std::size_t replyBytes = ctx.Reply().SaveToString().size() + ctx.ExtraOut().size();
