@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "client/FileTaskSaving.h"
+#include "client/ServiceTypes.h"
 #include "client/Unit_PublicInfo.h"
 #include "tasks/TTaskObject_File.h"
 #include "ui/backup/TForm_BR_TaskSetting.h"
@@ -46,13 +47,14 @@ TFileTaskSaved SaveFileTask(TPublicInfo& info, TTaskObjectPtr task) {
     return saved;
   }
   if (!InsertTaskOnServer(info, *task)) return saved;
-  info.Tasks().Add(task);
   saved.Inserted = true;
   saved.ContentSent = SendFileTaskContent(info, *task, &saved.Failed).Ok();
-  if (saved.ContentSent) return saved;
-  saved.RolledBack = info.Tasks().RemoveTask(info, task->TaskID);
-  // Not in this session's list either: it must not run half defined.
-  if (!saved.RolledBack) info.Tasks().Remove(task.get());
+  // The list (and so the dispatcher) sees the task only once it is whole.
+  if (saved.ContentSent) {
+    info.Tasks().Add(task);
+    return saved;
+  }
+  saved.RolledBack = api::TaskRemove(info.Pool(), CallerOf(info), task->TaskID).Ok();
   return saved;
 }
 

@@ -8,6 +8,7 @@
 
 #include "client/FileTaskSaving.h"
 #include "client/MailSelection.h"
+#include "client/ServiceTypes.h"
 #include "client/Unit_PublicInfo.h"
 #include "tasks/TTaskObject_File.h"
 #include "ui/backup/FileTaskScreen.h"
@@ -127,12 +128,20 @@ TMailTaskSaved SaveMailTask(TPublicInfo& info, const TTaskObjectPtr& task,
     return saved;
   }
   if (!InsertTaskOnServer(info, *task)) return saved;
-  info.Tasks().Add(task);
   saved.Inserted = true;
-  saved.ContentSent = SendMailSelection(info, task->TaskID, selection);
-  if (saved.ContentSent) return saved;
-  saved.RolledBack = info.Tasks().RemoveTask(info, task->TaskID);
-  if (!saved.RolledBack) info.Tasks().Remove(task.get());
+  saved.ContentSent = SendMailSelectionRecords(info, task->TaskID, selection).Ok();
+  // The list (and so the dispatcher) sees the task only once its selection
+  // is stored and it carries it.
+  if (saved.ContentSent) {
+    {
+      auto lock = task->Lock();
+      task->MCInfo.MCKind = selection.Kind;
+      task->MCInfo.MCFolders = selection.Folders;
+    }
+    info.Tasks().Add(task);
+    return saved;
+  }
+  saved.RolledBack = api::TaskRemove(info.Pool(), CallerOf(info), task->TaskID).Ok();
   return saved;
 }
 
